@@ -1,0 +1,18 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+// Host settings in "nativecfg.ini" (working directory), section [app].
+
+// Reads key LANG into buf (always terminated within size). A missing or empty key gives
+// "zh-cn" when the system language is Chinese (PRC), else "en".
+void settings_get_lang(char* buf, size_t size);
+
+// Writes key LANG, keeping every other line of the file. Returns 0, or -1 on failure.
+int settings_set_lang(const char* text);
+
+// The system's default language name from the locale environment ("zh-cn" or "en").
+std::string settings_system_lang();
+
+// Path of the settings file; tests point it elsewhere.
+void settings_set_path(const std::string& path);
