@@ -1,12 +1,136 @@
 #include "core/app_main.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
 
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "core/cmdline.h"
+#include "core/lang.h"
+#include "core/log.h"
+#include "core/status.h"
+#include "platform/posix/settings.h"
+#include "platform/posix/wake.h"
 #include "platform/qt/host_window.h"
 
+namespace {
+
+constexpr int PUMP_PERIOD_MS = 20;
+constexpr int STATUS_PERIOD_MS = 1000;
+
+std::atomic<int> quit_signal{0};
+bool starting_up = true;
+uint32_t process_start_ms = 0;
+
+void on_quit_signal(int) { quit_signal.store(1); }
+
+// A failing platform plugin (no display) is fatal in Qt; until the window exists that means
+// "the window cannot be created", which ends the process with 255.
+void startup_message_handler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+    if (type == QtFatalMsg && starting_up) std::_Exit(255);
+}
+
+// The status timer's view of the other subsystems.
+class app_status_ops final : public status_ops {
+public:
+    void param_request(uint16_t) override {}
+    void param_request_span(uint16_t, uint16_t) override {}
+    bool device_list_is_open() override { return false; }
+    void loading_box_show() override {}
+    void global_bar_set_link(bool) override {}
+    void identity_request() override {}
+    void call_later(uint32_t ms, std::function<void()> fn) override {
+        QTimer::singleShot(static_cast<int>(ms), qApp, std::move(fn));
+    }
+    void full_read() override {}
+    void transport_close() override {}
+};
+
+// One pass of the protocol side of the main loop; runs once the user interface is built.
+void main_loop_step() {
+    if (quit_signal.load()) {
+        quit_signal.store(0);
+        if (QWidget* w = QApplication::activeWindow()) w->close();
+        else QApplication::quit();
+    }
+    if (!app.ui_ready) return;
+}
+
+void select_language() {
+    lang_register(lang_builtin_list());
+    char name[12];
+    settings_get_lang(name, sizeof name);
+    lang_select(name);
+}
+
+// Test and bench hook: grab the window to a PNG after a delay, then close it.
+void schedule_snapshot(host_window* window) {
+    const char* path = std::getenv("QXR90_SNAPSHOT");
+    if (!path || !*path) return;
+    const char* ms = std::getenv("QXR90_SNAPSHOT_MS");
+    int delay = ms ? option_int(ms) : 1500;
+    QString out = QString::fromLocal8Bit(path);
+    QTimer::singleShot(delay, window, [window, out] {
+        window->grab().save(out);
+        window->close();
+    });
+}
+
+}  // namespace
+
 int app_main(int argc, char** argv) {
-    QApplication qapp(argc, argv);
-    host_window w;
-    w.show();
-    return qapp.exec();
+    process_start_ms = tick_ms();
+    early_actions early;
+    early.write_preset = [] { return true; };
+    early.wait_data_center = [] { return false; };
+    int status = early_options(argc, argv, early);
+    if (status >= 0) return status;
+
+    qInstallMessageHandler(startup_message_handler);
+    int qt_argc = 1;  // our options are not Qt's
+    QApplication qapp(qt_argc, argv);
+    auto window = std::make_unique<host_window>();
+    window->show_by_screen_size();
+    starting_up = false;
+    qInstallMessageHandler(nullptr);
+    if (std::getenv("QXR90_TRACE_STARTUP")) {
+        QObject::connect(window.get(), &host_window::first_frame, [] {
+            log_printf("first frame: %u ms\n", tick_ms() - process_start_ms);
+        });
+    }
+
+    select_language();
+    app.local_data_center = 0;
+    log_printf("local device: %s\r\n", app.local_data_center ? "true" : "false");
+    status = parse_options(argc, argv);
+    if (status >= 0) return status;
+
+    app.ui_ready = 1;
+    std::signal(SIGTERM, on_quit_signal);
+    std::signal(SIGINT, on_quit_signal);
+
+    QTimer pump_timer;
+    QObject::connect(&pump_timer, &QTimer::timeout, main_loop_step);
+    pump_timer.start(PUMP_PERIOD_MS);
+    QSocketNotifier wake(wake_init(), QSocketNotifier::Read);
+    QObject::connect(&wake, &QSocketNotifier::activated, [] {
+        wake_drain();
+        main_loop_step();
+    });
+
+    app_status_ops ops;
+    QTimer status_timer;
+    QObject::connect(&status_timer, &QTimer::timeout, [&ops] { status_tick(ops); });
+    status_timer.start(STATUS_PERIOD_MS);
+    QTimer::singleShot(0, &status_timer, [&ops] { status_tick(ops); });
+
+    schedule_snapshot(window.get());
+    qapp.exec();
+    return 0;
 }

@@ -1,6 +1,73 @@
 #include "platform/qt/host_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "core/app_state.h"
+#include "core/encoder.h"
+
+int wheel_take_notches(int& units, int delta) {
+    units += delta;
+    int notches = units / 120;
+    units -= notches * 120;
+    return notches;
+}
+
 host_window::host_window(QWidget* parent) : QWidget(parent) {
     setWindowTitle("QX-R90");
-    resize(1280, 800);
+    resize(WIDTH, HEIGHT);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    root_ = new QWidget(this);
+    root_layout_ = new QVBoxLayout(root_);
+    root_layout_->setContentsMargins(0, 0, 0, 0);
+    root_layout_->setSpacing(0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(root_);
+    // The wheel is one global stepping control, whatever widget is under the pointer.
+    qApp->installEventFilter(this);
+}
+
+host_window::~host_window() { qApp->removeEventFilter(this); }
+
+void host_window::show_by_screen_size() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, WIDTH, HEIGHT);
+    if (avail.width() >= WIDTH && avail.height() >= HEIGHT) {
+        move(avail.center() - QPoint(WIDTH / 2, HEIGHT / 2));
+        show();
+    } else {
+        showMaximized();
+    }
+}
+
+void host_window::closeEvent(QCloseEvent* event) {
+    app.quit_requested = 1;
+    event->accept();
+    QApplication::quit();
+}
+
+void host_window::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (!painted_) {
+        painted_ = true;
+        emit first_frame();
+    }
+}
+
+bool host_window::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Wheel) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return false;
+    auto* we = static_cast<QWheelEvent*>(event);
+    int notches = wheel_take_notches(wheel_units_, we->angleDelta().y());
+    for (int i = 0; i < notches; ++i) encoder_step(0, +1);
+    for (int i = 0; i > notches; --i) encoder_step(0, -1);
+    return true;
 }

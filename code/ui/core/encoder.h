@@ -1,0 +1,9 @@
+#pragma once
+#include <functional>
+
+// The stepping control (mouse wheel): source 0 is the wheel, step +1 is one notch away from
+// the user. Delivered to whatever the page framework routes it to.
+void encoder_step(int source, int step);
+
+// Installs the route for encoder steps (the page framework); empty drops them.
+void encoder_set_route(std::function<void(int source, int step)> route);
