@@ -1,0 +1,318 @@
+#include "values/value_parse.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <regex>
+#include <string>
+
+#include "protocol/param_table.h"
+#include "values/value_format.h"
+#include "values/value_kinds.h"
+
+const char* const RE_INTEGER = R"(^\s*[+-]?\d+\s*$)";
+const char* const RE_NUMBER = R"(^\s*([-+]?[0-9]+\.?[0-9]*)\s*$)";
+const char* const RE_BALANCE_CENTRE = R"(^\s*[lL]+\s*=\s*[rR]+\s*$)";
+const char* const RE_BALANCE_SIDE = R"(^\s*([lLrR]+)\s*(\d+)\s*%?\s*$)";
+const char* const RE_DB = R"(^\s*([-+]?[0-9]+\.?[0-9]*)\s*[dD][bB]\s*$)";
+const char* const RE_MS = R"(^\s*([-+]?[0-9]+\.?[0-9]*)\s*[mM][sS]\s*$)";
+const char* const RE_RATIO = R"(^\s*1\s*:\s*([0-9]+\.?[0-9]*)\s*$)";
+const char* const RE_OFF = R"(^\s*[oO][fF][fF]\s*$)";
+const char* const RE_HZ = R"(^\s*([0-9]+\.?[0-9]*)[hH][zZ]\s*$)";
+const char* const RE_K = R"(^\s*([0-9]+\.?[0-9]*)k\s*$)";
+const char* const RE_KHZ = R"(^\s*([0-9]+\.?[0-9]*)k[hH][zZ]\s*$)";
+
+namespace {
+
+enum pattern_id {
+    P_INTEGER,
+    P_NUMBER,
+    P_CENTRE,
+    P_SIDE,
+    P_DB,
+    P_MS,
+    P_RATIO,
+    P_OFF,
+    P_HZ,
+    P_K,
+    P_KHZ
+};
+
+// Compiled once, on first use.
+const std::regex& pattern(pattern_id p) {
+    static const std::regex compiled[] = {
+        std::regex(RE_INTEGER),
+        std::regex(RE_NUMBER),
+        std::regex(RE_BALANCE_CENTRE),
+        std::regex(RE_BALANCE_SIDE),
+        std::regex(RE_DB),
+        std::regex(RE_MS),
+        std::regex(RE_RATIO),
+        std::regex(RE_OFF),
+        std::regex(RE_HZ),
+        std::regex(RE_K),
+        std::regex(RE_KHZ),
+    };
+    return compiled[p];
+}
+
+bool matches(const char* text, pattern_id p, std::cmatch* m = nullptr) {
+    if (text == nullptr) return false;
+    std::cmatch local;
+    return std::regex_search(text, m ? *m : local, pattern(p));
+}
+
+// Decimal text (optional sign, digits, optional point and digits) to float, independent of
+// the C locale. Numbers too large for a float become infinite and are limited by the caller.
+float decimal_to_float(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    bool negative = false;
+    if (first < last && (*first == '+' || *first == '-')) {
+        negative = *first == '-';
+        first++;
+    }
+    float value = 0.0f;
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large, or a fraction too small: only a non-zero integer part can be too large.
+        const char* p = first;
+        while (p < last && *p == '0')
+            p++;
+        const bool big = p < last && *p >= '1' && *p <= '9';
+        value = big ? std::numeric_limits<float>::infinity() : 0.0f;
+    } else if (ec != std::errc()) {
+        value = 0.0f;
+    }
+    (void)ptr;
+    return negative ? -value : value;
+}
+
+// Integer conversion that saturates at the 64-bit limits instead of overflowing.
+int64_t decimal_to_integer(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        text++;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    int64_t value = 0;
+    constexpr int64_t LIMIT = std::numeric_limits<int64_t>::max() / 10 - 1;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        if (value > LIMIT)
+            return negative ? std::numeric_limits<int64_t>::min()
+                            : std::numeric_limits<int64_t>::max();
+        value = value * 10 + (*text - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::optional<float> read_capture(const char* text, pattern_id p) {
+    std::cmatch m;
+    if (!matches(text, p, &m)) return std::nullopt;
+    return decimal_to_float(m[1].str());
+}
+
+uint16_t clamp_u16(int64_t v) {
+    if (v < 0) return 0;
+    if (v > 0xFFFF) return 0xFFFF;
+    return static_cast<uint16_t>(v);
+}
+
+// int() of a display value: toward zero, limited to the 32-bit range, NaN as 0.
+int64_t truncated(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return INT32_MAX;
+    if (x <= -2147483648.0) return INT32_MIN;
+    return static_cast<int64_t>(x);
+}
+
+// The raw value the kind's reader gives, or none when the kind has no reader or it fails.
+std::optional<uint16_t> parse_by_kind(const char* text, int kind, uint16_t stored, int raw_entry) {
+    const auto through_display = [kind](std::optional<float> x) -> std::optional<uint16_t> {
+        if (!x) return std::nullopt;
+        return value_from_display(kind, unscaled_of(kind, scaled_clamp(kind, *x)));
+    };
+    switch (kind) {
+        case KIND_PAN:
+            return through_display(read_balance(text));
+        case KIND_GAIN: {
+            const std::optional<float> x = read_number(text);
+            if (!x) return std::nullopt;
+            return clamp_u16(scaled_clamp(kind, *x) / kind_info_of(kind).scale);
+        }
+        case KIND_GATE_THRESHOLD:
+        case KIND_THRESHOLD:
+            return through_display(read_db(text));
+        case KIND_ATTACK:
+        case KIND_RELEASE:
+        case KIND_DELAY:
+            return through_display(read_ms(text));
+        case KIND_RATIO: {
+            const std::optional<float> x = read_ratio(text);
+            if (!x) return std::nullopt;
+            return clamp_u16(value_round(unscaled_of(kind, scaled_clamp(kind, *x)) * 10));
+        }
+        case KIND_MAKEUP:
+        case KIND_FADER:
+        case KIND_SEND: {
+            if (raw_entry) return std::nullopt;
+            const std::optional<uint16_t> level = through_display(read_db(text));
+            if (!level) return std::nullopt;
+            return static_cast<uint16_t>((*level & LEVEL_BITS) | (stored & LEVEL_FLAGS));
+        }
+        case KIND_HP_FREQ:
+        case KIND_LP_FREQ:
+        case KIND_BAND_FREQ:
+            return through_display(read_frequency(text));
+        case KIND_BAND_GAIN: {
+            const std::optional<float> x = read_db(text);
+            if (!x) return std::nullopt;
+            const double gain = unscaled_of(kind, scaled_clamp(kind, *x));
+            return clamp_u16(int64_t{value_round(gain * 10)} + 500);
+        }
+        case KIND_BAND_Q: {
+            const std::optional<float> x = read_number(text);
+            if (!x) return std::nullopt;
+            return clamp_u16(value_round(unscaled_of(kind, scaled_clamp(kind, *x)) * 100));
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<float> read_integer(const char* text) {
+    if (!matches(text, P_INTEGER)) return std::nullopt;
+    return static_cast<float>(decimal_to_integer(text));
+}
+
+std::optional<float> read_number(const char* text) {
+    return read_capture(text, P_NUMBER);
+}
+
+std::optional<float> read_balance(const char* text) {
+    if (std::optional<float> n = read_integer(text)) return n;
+    if (matches(text, P_CENTRE)) return 0.0f;
+    std::cmatch m;
+    if (!matches(text, P_SIDE, &m)) return std::nullopt;
+    const auto n = static_cast<float>(decimal_to_integer(m[2].str().c_str()));
+    const char side = *m[1].first;
+    return (side == 'L' || side == 'l') ? -n : n;
+}
+
+std::optional<float> read_db(const char* text) {
+    if (std::optional<float> x = read_number(text)) return x;
+    return read_capture(text, P_DB);
+}
+
+std::optional<float> read_ms(const char* text) {
+    if (std::optional<float> x = read_number(text)) return x;
+    return read_capture(text, P_MS);
+}
+
+std::optional<float> read_ratio(const char* text) {
+    if (std::optional<float> x = read_number(text)) return x;
+    return read_capture(text, P_RATIO);
+}
+
+std::optional<float> read_frequency(const char* text) {
+    if (std::optional<float> x = read_number(text)) return x;
+    if (matches(text, P_OFF)) return 0.0f;
+    if (std::optional<float> x = read_capture(text, P_HZ)) return x;
+    std::optional<float> k = read_capture(text, P_K);
+    if (!k) k = read_capture(text, P_KHZ);
+    if (!k) return std::nullopt;
+    return *k * 1000.0f;
+}
+
+bool is_ipv4(const char* text) {
+    // The text goes verbatim into a key=value command: nothing but the quad may pass.
+    if (text == nullptr || text[0] == '\0' || strlen(text) > 15) return false;
+    int parts = 0;
+    const char* p = text;
+    for (;;) {
+        int digits = 0;
+        int value = 0;
+        for (; *p >= '0' && *p <= '9'; p++) {
+            if (++digits > 3) return false;
+            value = value * 10 + (*p - '0');
+        }
+        if (digits == 0 || value > 255) return false;
+        parts++;
+        if (*p == '\0') break;
+        if (*p != '.') return false;
+        p++;
+    }
+    return parts == 4;
+}
+
+int32_t scaled_clamp(int kind, float x) {
+    const kind_info& info = kind_info_of(kind);
+    // Single precision as typed: 1.15 x 10 rounds to 12, as the user means.
+    const float product = x * static_cast<float>(info.scale);
+    const int32_t s = value_round(product);
+    if (s < info.min) return info.min;
+    return s < info.max ? s : info.max;
+}
+
+uint16_t value_from_display(int kind, double x) {
+    switch (kind) {
+        case KIND_PAN:
+            if (x > 0) return clamp_u16(truncated(x + 0.001) + 100);
+            if (x < 0) return clamp_u16(truncated(x - 0.001) + 100);
+            return 100;
+        case KIND_GATE_THRESHOLD:
+            return clamp_u16(-int64_t{value_round(x)});
+        case KIND_THRESHOLD: {
+            const int64_t n = value_round(x * 10);
+            if (n >= 0) return static_cast<uint16_t>(n < 0x7FFF ? n : 0x7FFF);
+            return static_cast<uint16_t>(0x8000 | (-n < 0x7FFF ? -n : 0x7FFF));
+        }
+        case KIND_ATTACK:
+        case KIND_RATIO:
+        case KIND_RELEASE:
+            return clamp_u16(value_round(x * 10));
+        case KIND_DELAY: {
+            // Signed tenths in the raw word.
+            int64_t n = value_round(x * 10);
+            if (n < INT16_MIN) n = INT16_MIN;
+            if (n > INT16_MAX) n = INT16_MAX;
+            return static_cast<uint16_t>(static_cast<int16_t>(n));
+        }
+        case KIND_MAKEUP:
+        case KIND_FADER:
+        case KIND_SEND: {
+            // Kept inside the 14 level bits so that the flags above stay untouched.
+            const int64_t n = int64_t{value_round(x * 10)} + LEVEL_UNITY;
+            if (n < 0) return 0;
+            return static_cast<uint16_t>(n < LEVEL_BITS ? n : LEVEL_BITS);
+        }
+        case KIND_HP_FREQ:
+        case KIND_LP_FREQ:
+        case KIND_BAND_FREQ:
+            if (std::isnan(x) || x < 0) return 0;
+            if (x < 100) return static_cast<uint16_t>(value_round(x * 10) | 0x8000);
+            return clamp_u16(value_round(x));
+        case KIND_BAND_GAIN: {
+            const int64_t n = int64_t{value_round(x * 10)} + 500;
+            if (n < 1) return 0;
+            return clamp_u16(n);
+        }
+        case KIND_BAND_Q:
+            return clamp_u16(value_round(x * 100));
+        default:
+            return clamp_u16(truncated(x));
+    }
+}
+
+uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_entry) {
+    if (std::optional<uint16_t> raw = parse_by_kind(text, kind, stored, raw_entry)) return *raw;
+    // A plain integer is the raw word itself; it is limited to the word, never wrapped.
+    if (matches(text, P_INTEGER)) return clamp_u16(decimal_to_integer(text));
+    return stored;
+}
+
+uint16_t value_parse(const char* text, int id, int raw_entry) {
+    return value_parse_kind(text, param_kind(id), param_get(id), raw_entry);
+}

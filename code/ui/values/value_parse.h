@@ -1,0 +1,44 @@
+#pragma once
+// Typed text to raw parameter words: one reader per unit, the parser by kind, and the
+// display-to-raw conversion shared with stepping and the pages.
+#include <cstdint>
+#include <optional>
+
+// Anchored patterns (ECMAScript syntax); the captures hold the number to read.
+extern const char* const RE_INTEGER;
+extern const char* const RE_NUMBER;
+extern const char* const RE_BALANCE_CENTRE;
+extern const char* const RE_BALANCE_SIDE;
+extern const char* const RE_DB;
+extern const char* const RE_MS;
+extern const char* const RE_RATIO;
+extern const char* const RE_OFF;
+extern const char* const RE_HZ;
+extern const char* const RE_K;
+extern const char* const RE_KHZ;
+
+// Readers: the display value of the text, or none when its pattern does not match.
+std::optional<float> read_integer(const char* text);
+std::optional<float> read_number(const char* text);
+std::optional<float> read_balance(const char* text);    // "L 30%", "r30", "L=R", "-30"
+std::optional<float> read_db(const char* text);         // "-10", "+3 dB"
+std::optional<float> read_ms(const char* text);         // "12.5", "40 ms"
+std::optional<float> read_ratio(const char* text);      // "4", "1 : 4"
+std::optional<float> read_frequency(const char* text);  // "85.3Hz", "1.5k", "2kHz", "off"
+
+// A dotted quad "a.b.c.d" of decimal parts 0..255 and nothing else.
+bool is_ipv4(const char* text);
+
+// round(x * scale) limited to the kind's range, in scaled units.
+int32_t scaled_clamp(int kind, float x);
+
+// Raw word for display value x of the kind; results beyond what the word can hold are
+// limited to its range instead of wrapping.
+uint16_t value_from_display(int kind, double x);
+
+// New raw value for the typed text of parameter id; the stored value when the text cannot be
+// read. With raw_entry set a level takes only a plain integer, as its raw word.
+uint16_t value_parse(const char* text, int id, int raw_entry);
+
+// The same for a kind and a stored value.
+uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_entry);

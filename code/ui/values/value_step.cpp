@@ -1,0 +1,238 @@
+#include "values/value_step.h"
+
+#include <optional>
+
+#include "protocol/param_table.h"
+#include "values/value_format.h"
+#include "values/value_kinds.h"
+#include "values/value_parse.h"
+
+namespace {
+
+constexpr auto RATIO_STEPS_LIST = std::to_array<float>({
+    1.0f,  1.1f,  1.2f,  1.3f,  1.4f,  1.5f,  1.6f,  1.7f,  1.8f,  1.9f,  2.0f,  2.5f,
+    3.0f,  3.5f,  4.0f,  4.5f,  5.0f,  5.5f,  6.0f,  6.5f,  7.0f,  7.5f,  8.0f,  8.5f,
+    9.0f,  9.5f,  10.0f, 10.5f, 11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f, 14.5f,
+    15.0f, 15.5f, 16.0f, 16.5f, 17.0f, 17.5f, 18.0f, 18.5f, 19.0f, 19.5f, 20.0f,
+});
+
+constexpr auto LEVEL_STEPS_LIST = std::to_array<float>({
+    -120.0f, -99.0f, -88.0f, -77.0f, -66.0f, -55.0f, -54.0f, -53.0f, -52.0f, -51.0f, -50.0f, -48.7f,
+    -47.5f,  -46.2f, -45.0f, -44.0f, -43.0f, -42.0f, -41.0f, -40.0f, -39.0f, -38.0f, -37.0f, -36.0f,
+    -35.0f,  -33.7f, -32.5f, -31.2f, -30.0f, -29.0f, -28.0f, -27.0f, -26.0f, -25.0f, -24.0f, -23.0f,
+    -22.0f,  -21.0f, -20.0f, -19.0f, -18.0f, -17.0f, -16.0f, -15.0f, -13.7f, -12.5f, -11.2f, -10.0f,
+    -9.5f,   -9.0f,  -8.5f,  -8.0f,  -7.5f,  -7.1f,  -6.7f,  -6.2f,  -5.8f,  -5.4f,  -5.0f,  -4.5f,
+    -4.1f,   -3.6f,  -3.2f,  -2.7f,  -2.3f,  -1.8f,  -1.4f,  -0.9f,  -0.5f,  0.0f,   0.5f,   0.9f,
+    1.4f,    1.8f,   2.3f,   2.7f,   3.2f,   3.6f,   4.1f,   4.5f,   5.0f,   5.5f,   6.0f,   6.5f,
+    7.0f,    7.5f,   8.0f,   8.5f,   9.0f,   9.5f,   10.0f,
+});
+
+#include "values/step_tables.inc"
+
+static_assert(RATIO_STEPS_LIST.size() == RATIO_STEP_COUNT);
+static_assert(LEVEL_STEPS_LIST.size() == LEVEL_STEP_COUNT);
+static_assert(FREQUENCY_STEPS_LIST.size() == FREQUENCY_STEP_COUNT);
+static_assert(Q_STEPS_LIST.size() == Q_STEP_COUNT);
+
+}  // namespace
+
+const std::array<float, RATIO_STEP_COUNT> ratio_steps = RATIO_STEPS_LIST;
+const std::array<float, LEVEL_STEP_COUNT> level_steps = LEVEL_STEPS_LIST;
+const std::array<float, FREQUENCY_STEP_COUNT> frequency_steps = FREQUENCY_STEPS_LIST;
+const std::array<float, Q_STEP_COUNT> q_steps = Q_STEPS_LIST;
+
+namespace {
+
+// The entries a kind walks: those searched for the current value are also those a step may
+// land on.
+struct step_range {
+    const float* table;
+    int count;
+};
+
+std::optional<step_range> step_range_of(int kind) {
+    switch (kind) {
+        case KIND_RATIO:
+            return step_range{RATIO_STEPS_LIST.data(), RATIO_STEP_COUNT};
+        case KIND_FADER:
+        case KIND_SEND:
+            // Sends share the fader table, so a step may take a send above 0 dB.
+            return step_range{LEVEL_STEPS_LIST.data(), LEVEL_STEP_COUNT};
+        case KIND_HP_FREQ:  // 19.6 .. 20000
+            return step_range{FREQUENCY_STEPS_LIST.data(), 237};
+        case KIND_LP_FREQ:  // 19.7 .. 20600
+            return step_range{FREQUENCY_STEPS_LIST.data() + 1, 237};
+        case KIND_BAND_FREQ:  // 19.7 .. 20000
+            return step_range{FREQUENCY_STEPS_LIST.data() + 1, 236};
+        case KIND_BAND_Q:
+            return step_range{Q_STEPS_LIST.data(), Q_STEP_COUNT};
+        default:
+            return std::nullopt;
+    }
+}
+
+int direction(int delta) {
+    return delta < 0 ? -1 : 1;
+}
+
+int64_t limited(int64_t v, int64_t lo, int64_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+uint16_t table_step(int kind, uint16_t raw, int delta) {
+    const step_range range = *step_range_of(kind);
+    const double x = value_display(kind, raw);
+    const int i = static_cast<int>(
+        limited(nearest_index(range.table, range.count, x) + direction(delta), 0, range.count - 1));
+    const double entry = range.table[i];
+    switch (kind) {
+        case KIND_RATIO:
+            return static_cast<uint16_t>(value_round(10 * entry));
+        case KIND_BAND_Q:
+            return static_cast<uint16_t>(value_round(100 * entry));
+        case KIND_FADER:
+        case KIND_SEND:
+            return static_cast<uint16_t>(value_from_display(kind, entry) | (raw & LEVEL_FLAGS));
+        default:
+            return value_from_display(kind, entry);
+    }
+}
+
+uint16_t generic_step(int kind, uint16_t raw, int delta) {
+    const kind_info& info = kind_info_of(kind);
+    const int64_t s = limited(
+        int64_t{scaled_of(kind, value_display(kind, raw))} + int64_t{direction(delta)} * info.step,
+        info.min, info.max);
+    return value_from_display(kind, unscaled_of(kind, static_cast<int32_t>(s)));
+}
+
+// Threshold: to the next multiple of 0.5 dB in the step's direction.
+uint16_t threshold_step(uint16_t raw, int delta) {
+    const kind_info& info = kind_info_of(KIND_THRESHOLD);
+    const int64_t s = value_round(10 * value_display(KIND_THRESHOLD, raw));
+    const int64_t floor5 = (s >= 0 ? s / 5 : -((-s + 4) / 5)) * 5;  // largest multiple <= s
+    int64_t next = 0;
+    if (delta >= 0) {
+        next = floor5 + 5;
+    } else {
+        next = floor5 == s ? s - 5 : floor5;
+    }
+    next = limited(next, info.min, info.max);
+    return static_cast<uint16_t>(next < 0 ? (0x8000 | -next) : next);
+}
+
+uint16_t level_flag_step(uint16_t raw, uint16_t flag, int delta) {
+    return static_cast<uint16_t>(delta > 0 ? (raw | flag) : (raw & ~flag));
+}
+
+uint16_t level_step(int kind, uint16_t raw, int delta, int mode) {
+    switch (mode) {
+        case STEP_MODE_ON_FLAG:
+            return level_flag_step(raw, LEVEL_ON_FLAG, delta);
+        case STEP_MODE_OFF_FLAG:
+            return level_flag_step(raw, LEVEL_OFF_FLAG, delta);
+        case STEP_MODE_VALUE:
+            if (kind == KIND_MAKEUP) {
+                return static_cast<uint16_t>(generic_step(kind, raw, delta) | (raw & LEVEL_FLAGS));
+            }
+            return table_step(kind, raw, delta);
+        default:
+            return raw;
+    }
+}
+
+int enabled_slope(int side, int from, int dir) {
+    for (int slope = from; slope >= 0 && slope < FILTER_SLOPES; slope += dir) {
+        if (filter_codes[side][slope].enabled) return slope;
+    }
+    return -1;
+}
+
+uint16_t filter_step(int kind, uint16_t raw, int delta, int mode) {
+    const int side = kind == KIND_HP_SHAPE ? 0 : 1;
+    const std::optional<filter_pos> pos = filter_decode(raw, side);
+    if (!pos) return filter_codes[side][0].codes[0];  // 12 dB Butterworth
+    int shape = pos->shape;
+    int slope = pos->slope;
+    if (mode == STEP_MODE_VALUE) {
+        shape = static_cast<int>(limited(int64_t{shape} + delta, 0, FILTER_SHAPES - 1));
+    } else if (mode == STEP_MODE_SLOPE) {
+        if (delta > 0) {
+            const int above = enabled_slope(side, slope + 1, 1);
+            slope = above >= 0 ? above : enabled_slope(side, FILTER_SLOPES - 1, -1);
+        } else {
+            const int below = enabled_slope(side, slope - 1, -1);
+            slope = below >= 0 ? below : enabled_slope(side, 0, 1);
+        }
+    } else {
+        return raw;
+    }
+    return filter_codes[side][slope].codes[shape];
+}
+
+uint16_t effect_param_step(uint16_t raw, int delta, int max) {
+    return static_cast<uint16_t>(limited(int64_t{raw} + delta, 0, max));
+}
+
+}  // namespace
+
+int nearest_index(const float* table, int n, double x) {
+    if (table == nullptr || n <= 0 || x != x) return 0;
+    if (x <= table[0]) return 0;
+    if (x >= table[n - 1]) return n - 1;
+    for (int i = 1; i < n; i++) {
+        const double lo = table[i - 1];
+        const double hi = table[i];
+        if (lo <= x && x <= hi) return (hi - x > x - lo) ? i - 1 : i;
+    }
+    return n - 1;
+}
+
+uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type) {
+    switch (kind) {
+        case KIND_SWITCH:
+            return delta >= 0 ? 1 : 0;
+        case KIND_THRESHOLD:
+            return threshold_step(raw, delta);
+        case KIND_MAKEUP:
+        case KIND_FADER:
+        case KIND_SEND:
+            return level_step(kind, raw, delta, mode);
+        case KIND_HP_SHAPE:
+        case KIND_LP_SHAPE:
+            return filter_step(kind, raw, delta, mode);
+        case KIND_RATIO:
+        case KIND_HP_FREQ:
+        case KIND_LP_FREQ:
+        case KIND_BAND_FREQ:
+        case KIND_BAND_Q:
+            return table_step(kind, raw, delta);
+        case KIND_EFFECT_PARAM1:
+            return effect_param_step(raw, delta, effect_param1_max(effect_type));
+        case KIND_EFFECT_PARAM2:
+            return effect_param_step(raw, delta, effect_type_defaults(effect_type) ? 100 : 0);
+        default:
+            return generic_step(kind, raw, delta);
+    }
+}
+
+uint16_t value_step(int id, int delta, int mode) {
+    const int kind = param_kind(id);
+    const uint16_t stored = param_get(id);
+    const uint16_t next = value_step_kind(kind, stored, delta, mode, strip_effect_type(id));
+    if (next != stored) param_set(id, next);
+    return next;
+}
+
+int value_position(int kind, uint16_t raw) {
+    if (const std::optional<step_range> range = step_range_of(kind)) {
+        const int i = nearest_index(range->table, range->count, value_display(kind, raw));
+        return i * 100 / (range->count - 1);
+    }
+    if (kind == KIND_THRESHOLD || kind == KIND_BAND_GAIN) return 0;
+    const kind_info& info = kind_info_of(kind);
+    if (info.min == info.max) return 0;
+    const int64_t s = scaled_of(kind, value_display(kind, raw));
+    // Values outside the kind's range (never written by this surface) stay on the scale.
+    return static_cast<int>(limited((s - info.min) * 100 / (int64_t{info.max} - info.min), 0, 100));
+}
