@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// PARAM_PROBE, PARAM_STATUS, PARAM_CURRENT_MODE and PARAM_END_MARKER come from the table.
+#include "protocol/param_table.h"
+
 // ---- Frame layout -------------------------------------------------------------------------
 // 0x80, LEN (payload length + 3), TYPE, payload, CRC-16/MODBUS of the first LEN bytes stored
 // high byte first.
@@ -71,7 +74,7 @@ constexpr int PAIR_SIZE = 4;          // id (2) + value (2), big-endian
 constexpr int PAIRS_PER_FRAME = 60;   // writes and acknowledgements
 constexpr int IDS_PER_FRAME = 60;     // read requests
 constexpr int MODE_COUNT = 16;        // modes 1..16
-constexpr int STRIP_NAME_SLOTS = 64;  // slots 0..63
+// Strip-name slots 0..63: STRIP_NAME_SLOTS of pages/strip_model.h.
 constexpr int NAME_TEXT_MAX = 31;     // names and titles, without terminator
 constexpr int SCENE_CHUNK = 60;       // values per scene transfer frame
 constexpr int KV_COMMAND_MAX = 249;   // longest key=value command text
@@ -92,13 +95,9 @@ constexpr int SCENE_TITLE_AT = 4;  // title text after scene
 constexpr uint16_t FACTORY_RESET_PARAM = 56;
 constexpr uint16_t FACTORY_RESET_CONFIRM = 0xA55A;
 
-constexpr uint16_t PARAM_PROBE = 0;        // read by the presence probe
-constexpr uint16_t PARAM_STATUS = 1;       // keep-alive poll; carried by the heartbeat
 constexpr uint16_t PARAM_METER_FIRST = 2;  // level meters, two signed bytes per word
 constexpr uint16_t PARAM_METER_LAST = 53;
-constexpr uint16_t PARAM_CURRENT_MODE = 2196;
 constexpr uint16_t PARAM_LOCK = 2291;
-constexpr uint16_t PARAM_END_MARKER = 2618;
 
 // Heartbeat: the data center sends a type-6 frame carrying the pair (PARAM_STATUS, status)
 // to its client at this period; the surface counts every type-6 frame as one.
