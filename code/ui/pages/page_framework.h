@@ -1,0 +1,138 @@
+#pragma once
+// Pages, page hosts and navigation. Every screen is a page: a full-size widget inside a page
+// host, built on its first visit and afterwards only hidden and shown again.
+#include <QWidget>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+inline constexpr int PAGE_NONE = 29;
+inline constexpr int PAGE_REGISTRY_SLOTS = 20;
+
+enum page_id : int {
+    PAGE_HOME = 0,
+    PAGE_HOME_LAYER = 1,
+    PAGE_INPUT = 2,
+    PAGE_OUTPUT = 3,
+    PAGE_EFX = 4,
+    PAGE_DCA = 5,
+    PAGE_PLAYER = 6,
+    PAGE_SETTING = 7,
+    PAGE_SET_MODE = 8,
+    PAGE_SET_COPY = 9,
+    PAGE_NETWORK = 12,
+    PAGE_SET_LANG = 13,
+    PAGE_SET_SYS = 15,
+    PAGE_CHARTS = 16,
+    PAGE_OUTCOMP = 17,
+    PAGE_OUTLINK = 18,
+    PAGE_CHINFO = 19,
+};
+
+// Navigation arguments of the layer page.
+inline constexpr int LAYER_ARG_CURRENT = -1;
+inline constexpr int LAYER_ARG_KEEP = -2;
+inline constexpr int LAYER_COUNT = 3;
+
+// One static record of hooks per page; any hook may be null.
+struct page_desc {
+    int id;
+    const char* name;
+    void (*create)(QWidget* page, int id);
+    void (*leave)(QWidget* page);
+    void (*show)(QWidget* page);
+    void (*enter)(QWidget* page, int arg);
+    void (*key)(QWidget* page, int key);
+    void (*encoder)(QWidget* page, int source, int step);
+    void (*reserved)(QWidget* page);
+    void (*param_changed)(QWidget* page, uint16_t id, uint16_t value, bool from_device);
+    void (*name_changed)(QWidget* page, int slot, const char* text);
+    void (*mode_name_changed)(QWidget* page, int mode, const char* text);
+};
+
+// ---- Registry -----------------------------------------------------------------------
+
+// Fills the registry with the program's pages (ids 0..19; 10, 11 and 14 stay free).
+void page_registry_init();
+// Puts a descriptor in the registry at its id (tests and late pages); null clears the slot.
+void page_registry_set(int id, const page_desc* desc);
+const page_desc* page_registry_get(int id);
+// Name of a page id ("home", "home_layer", ...), or "" for a free id.
+const char* page_name(int id);
+
+// ---- Hosts --------------------------------------------------------------------------
+
+// A widget that holds a fixed list of pages and shows one of them at a time.
+class page_host : public QWidget {
+    Q_OBJECT
+public:
+    page_host(QWidget* parent, const int* ids, int count);
+
+    struct slot {
+        QWidget* page = nullptr;
+        int id = PAGE_NONE;
+    };
+    const std::vector<slot>& page_slots() const { return slots_; }
+    QWidget* current() const { return current_; }
+    int current_id() const { return current_ ? current_id_ : PAGE_NONE; }
+
+    // The navigation of this host; see page_host_show.
+    void show_page(int id, int arg);
+    // The page object of an id if it has been created, else null.
+    QWidget* page_of(int id) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::vector<slot> slots_;
+    QWidget* current_ = nullptr;
+    int current_id_ = PAGE_NONE;
+};
+
+page_host* page_host_create(QWidget* parent, const int* ids, int count);
+// Creates the page on first use, calls leave/show/enter as a navigation requires; an id the
+// host does not hold, or one without a descriptor or create hook, does nothing.
+void page_host_show(page_host* host, int id, int arg);
+std::pair<const page_desc*, QWidget*> page_host_current(page_host* host);
+int page_host_current_id(page_host* host);
+
+// The root host (pages 0..7) that nav_to and the notifications use.
+void page_root_set(page_host* host);
+page_host* page_root();
+void nav_to(int id, int arg);
+std::pair<const page_desc*, QWidget*> current_page();
+int current_page_id();
+
+// The layer shown by the layer page when entered with LAYER_ARG_CURRENT.
+int current_layer();
+void current_layer_set(int layer);
+
+// ---- Input routing ------------------------------------------------------------------
+
+// Front-panel keys 4..7 navigate; keys above 7 go to the layer page, then the current page.
+void page_front_key(int key);
+// A wheel or arrow step: first the layer page (if it exists), then the current page.
+void page_encoder(int source, int step);
+
+// ---- Notifications (from the parameter table and the protocol engine) ---------------
+
+void page_param_changed(uint16_t id, uint16_t value, bool from_device);
+void page_name_changed(int slot, const char* text);
+void page_mode_name_changed(int mode, const char* text);
+
+// ---- Services the framework calls into ----------------------------------------------
+
+// Work done on every navigation before the page changes (closing an open text entry), and
+// the media state that front-panel key 4 consults. Installed by the program.
+struct page_services {
+    void (*before_navigation)() = nullptr;
+    int (*media_state)() = nullptr;
+};
+void page_services_set(const page_services& services);
+
+// The private record of a page: the first direct child of the page object of type T.
+template <class T>
+T* page_record(QWidget* page) {
+    return page ? page->findChild<T*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}

@@ -1,0 +1,39 @@
+// The program's pages. Pages that are not built yet show their name on a plain panel, so
+// navigation works end to end while they are being written.
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "pages/page_framework.h"
+
+namespace {
+
+void placeholder_create(QWidget* page, int id) {
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(page_name(id), page);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet("color: #8c8c8c;");
+    layout->addWidget(label);
+}
+
+#define PLACEHOLDER(ID, NAME) \
+    page_desc { ID, NAME, placeholder_create, nullptr, nullptr, nullptr, nullptr, nullptr, \
+                nullptr, nullptr, nullptr, nullptr }
+
+const page_desc placeholders[] = {
+    PLACEHOLDER(PAGE_HOME, "home"),         PLACEHOLDER(PAGE_HOME_LAYER, "home_layer"),
+    PLACEHOLDER(PAGE_INPUT, "input"),       PLACEHOLDER(PAGE_OUTPUT, "output"),
+    PLACEHOLDER(PAGE_EFX, "efx"),           PLACEHOLDER(PAGE_DCA, "dca"),
+    PLACEHOLDER(PAGE_PLAYER, "player"),     PLACEHOLDER(PAGE_SETTING, "setting"),
+    PLACEHOLDER(PAGE_SET_MODE, "set_mode"), PLACEHOLDER(PAGE_SET_COPY, "set_copy"),
+    PLACEHOLDER(PAGE_NETWORK, "network"),   PLACEHOLDER(PAGE_SET_LANG, "set_lang"),
+    PLACEHOLDER(PAGE_SET_SYS, "set_sys"),   PLACEHOLDER(PAGE_CHARTS, "charts"),
+    PLACEHOLDER(PAGE_OUTCOMP, "outcomp"),   PLACEHOLDER(PAGE_OUTLINK, "outlink"),
+    PLACEHOLDER(PAGE_CHINFO, "chinfo"),
+};
+
+}  // namespace
+
+void page_registry_init() {
+    for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id) page_registry_set(id, nullptr);
+    for (const page_desc& d : placeholders) page_registry_set(d.id, &d);
+}
