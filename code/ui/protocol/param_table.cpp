@@ -212,7 +212,7 @@ void write(int id, uint16_t v, bool quiet) {
         for (int i = 0; i < others.count; ++i) {
             int member_block = 0;
             int member_index = 0;
-            group_slot_strip(others.slots[i], member_block, member_index);
+            group_slot_strip(others.members[i], member_block, member_index);
             // Sub-parameter numbers mean different things in other blocks.
             if (member_block != block) continue;
             store_notify(param_id(member_block, member_index, sub), v);
@@ -492,12 +492,12 @@ void link_groups_rebuild() {
         for (int other = slot; other < LINK_GROUP_SLOTS; ++other) {
             if (param_get(PARAM_LINK_GROUP_FIRST + other) != number) continue;
             visited[other] = true;
-            all.slots[all.count++] = static_cast<uint8_t>(other);
+            all.members[all.count++] = static_cast<uint8_t>(other);
         }
         if (all.count < 2) continue;
         g.groups[g.count++] = all;
         for (int i = 0; i < all.count; ++i)
-            g.group_of[all.slots[i]] = static_cast<uint8_t>(g.count);
+            g.group_of[all.members[i]] = static_cast<uint8_t>(g.count);
     }
 }
 
@@ -508,7 +508,7 @@ link_members link_group_members(int slot) {
     if (n == 0) return out;
     const group_list& all = state.groups.groups[n - 1];
     for (int i = 0; i < all.count; ++i)
-        if (all.slots[i] != slot) out.slots[out.count++] = all.slots[i];
+        if (all.members[i] != slot) out.members[out.count++] = all.members[i];
     return out;
 }
 

@@ -312,7 +312,7 @@ int link_group_slot(int block, int index);
 
 struct link_members {
     uint8_t count = 0;
-    uint8_t slots[LINK_GROUP_SLOTS - 1] = {};
+    uint8_t members[LINK_GROUP_SLOTS - 1] = {};
 };
 
 // Regroups from the group numbers at ids 2208..2245.
