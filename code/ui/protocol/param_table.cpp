@@ -132,7 +132,7 @@ constexpr param_meta_entry META_NONE{0, 0, 0, 0};
 
 struct group_list {
     uint8_t count = 0;
-    std::array<uint8_t, LINK_GROUP_SLOTS> slots{};
+    std::array<uint8_t, LINK_GROUP_SLOTS> members{};
 };
 
 struct link_group_table {
