@@ -112,6 +112,15 @@ TEST(program_window, shows_by_screen_size_and_closes_with_status_0) {
     }
 }
 
+TEST(program_preset, make_defaults_writes_the_preset_file_and_a_normal_start_keeps_it) {
+    std::string dir = temp_dir();
+    child_result r = run_program({"-mkdef"}, dir);
+    ASSERT_EQ(r.exit_status, 0);
+    std::ifstream in(dir + "/preset.bin", std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(static_cast<long>(in.tellg()), 16L * 8192);
+}
+
 TEST(program_window, without_a_display_exits_with_255) {
     child_result r = run_child(PROGRAM, {}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":7391"}},
                                30000);

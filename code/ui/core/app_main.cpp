@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -10,11 +11,17 @@
 
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "core/assets.h"
 #include "core/cmdline.h"
+#include "core/encoder.h"
 #include "core/lang.h"
 #include "core/log.h"
 #include "core/status.h"
+#include "pages/page_framework.h"
+#include "pages/strip_model.h"
 #include "platform/posix/settings.h"
+#include "protocol/defaults.h"
+#include "protocol/param_table.h"
 #include "platform/posix/wake.h"
 #include "platform/qt/host_window.h"
 
@@ -35,6 +42,15 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext&, const QS
     std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
     if (type == QtFatalMsg && starting_up) std::_Exit(255);
 }
+
+// The parameter table's view of the pages.
+class app_param_hooks final : public param_hooks {
+public:
+    void page_param_changed(uint16_t id, uint16_t value, bool from_data_center) override {
+        ::page_param_changed(id, value, from_data_center);
+    }
+    bool surface_locked() override { return param_get(PARAM_LOCK_STATE) != 0; }
+};
 
 // The status timer's view of the other subsystems.
 class app_status_ops final : public status_ops {
@@ -62,6 +78,25 @@ void main_loop_step() {
     if (!app.ui_ready) return;
 }
 
+const int ROOT_PAGES[] = {PAGE_HOME,   PAGE_HOME_LAYER, PAGE_INPUT,  PAGE_OUTPUT,
+                          PAGE_EFX,    PAGE_DCA,        PAGE_PLAYER, PAGE_SETTING};
+
+// Builds the user interface in its fixed order.
+void build_ui(host_window* window) {
+    static app_param_hooks param_hooks_impl;
+    strip_table_init();
+    param_defaults_load();
+    param_hooks_set(&param_hooks_impl);
+    page_registry_init();
+    page_host* root = page_host_create(window->root(), ROOT_PAGES, 8);
+    window->root_layout()->addWidget(root, 1);
+    page_root_set(root);
+    encoder_set_route(page_encoder);
+    nav_to(PAGE_HOME, 0);
+    wake_init();
+    app.ui_ready = 1;
+}
+
 void select_language() {
     lang_register(lang_builtin_list());
     char name[12];
@@ -87,7 +122,8 @@ void schedule_snapshot(host_window* window) {
 int app_main(int argc, char** argv) {
     process_start_ms = tick_ms();
     early_actions early;
-    early.write_preset = [] { return true; };
+    preset_file_sync(PRESET_FILE_NAME);
+    early.write_preset = [] { return preset_file_write() == 0; };
     early.wait_data_center = [] { return false; };
     int status = early_options(argc, argv, early);
     if (status >= 0) return status;
@@ -111,7 +147,8 @@ int app_main(int argc, char** argv) {
     status = parse_options(argc, argv);
     if (status >= 0) return status;
 
-    app.ui_ready = 1;
+    // fonts_preload(); (assets land next)
+    build_ui(window.get());
     std::signal(SIGTERM, on_quit_signal);
     std::signal(SIGINT, on_quit_signal);
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "pages/strip_model.h"
+
 inline constexpr int PAGE_NONE = 29;
 inline constexpr int PAGE_REGISTRY_SLOTS = 20;
 
@@ -32,7 +34,6 @@ enum page_id : int {
 // Navigation arguments of the layer page.
 inline constexpr int LAYER_ARG_CURRENT = -1;
 inline constexpr int LAYER_ARG_KEEP = -2;
-inline constexpr int LAYER_COUNT = 3;
 
 // One static record of hooks per page; any hook may be null.
 struct page_desc {
