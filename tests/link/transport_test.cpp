@@ -1,0 +1,317 @@
+#include "link/transport.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "link/serial_port.h"
+#include "link/transport_parts.h"
+#include "net_helpers.h"
+#include "protocol/messages.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+const bytes PROBE(std::begin(PRESENCE_PROBE_FRAME), std::end(PRESENCE_PROBE_FRAME));
+const bytes ANSWER(std::begin(PRESENCE_ANSWER_FRAME), std::end(PRESENCE_ANSWER_FRAME));
+
+// Repeats `step` until `done` or about two seconds; returns whether it got there.
+template <class Step, class Done>
+bool drive(Step step, Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int k = 0; k < 1000000 && std::chrono::steady_clock::now() < deadline; ++k) {
+        step();
+        if (done()) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+class LinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        app = app_state{};
+        transport_reset();
+        queue = ring_create(RECEIVE_QUEUE_SIZE, false);
+        wake_init();
+        wake_drain();
+    }
+    void TearDown() override {
+        transport_reset();
+        app = app_state{};
+    }
+    std::unique_ptr<ring_buffer> queue;
+};
+
+// ---- UDP ----
+
+class UdpLink : public LinkTest {
+  protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        dc = net::udp_socket(1);
+        ASSERT_GE(dc, 0);
+        link_config.udp_port = net::local_port(dc);
+        app.link_type = LINK_UDP;
+        transport_open();
+    }
+    void TearDown() override {
+        LinkTest::TearDown();
+        if (dc >= 0) close(dc);
+    }
+    // Connects to the data center socket and learns the link's own port from a first frame.
+    uint16_t connect_and_learn_port() {
+        peer_address_set(net::loopback(1));
+        frame_send(PROBE.data(), static_cast<int>(PROBE.size()));
+        EXPECT_TRUE(net::readable(dc, 2000));
+        uint8_t buf[64];
+        sockaddr_in from{};
+        socklen_t n = sizeof from;
+        ssize_t got = recvfrom(dc, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &n);
+        EXPECT_EQ(bytes(buf, buf + (got > 0 ? got : 0)), PROBE);
+        return ntohs(from.sin_port);
+    }
+    int dc = -1;
+};
+
+TEST_F(UdpLink, WithoutPeerNothingIsSentButTheDumpIsPrinted) {
+    app.print_sent_frames = 1;
+    ::testing::internal::CaptureStdout();
+    frame_send(PROBE.data(), static_cast<int>(PROBE.size()));
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("S: 800506000013C5 ts: ", 0), 0u) << out;
+    EXPECT_FALSE(net::readable(dc, 50));
+    EXPECT_NE(connect_and_learn_port(), 0) << "with a peer the frame goes out";
+}
+
+TEST_F(UdpLink, AcceptsFramesOnlyFromThePeer) {
+    uint16_t link_port = connect_and_learn_port();
+    int other_host = net::udp_socket(2, link_config.udp_port);  // 127.0.0.2, same port
+    int other_port = net::udp_socket(1);                        // 127.0.0.1, other port
+    ASSERT_GE(other_host, 0);
+    ASSERT_GE(other_port, 0);
+    bytes forged = net::frame(MSG_PARAM_NOTIFY, {0x08, 0x94, 0x00, 0x01});
+    bytes good = net::frame(MSG_PARAM_READ, {0x00, 0x01, 0x12, 0x34});
+    net::send_to(other_host, forged, net::loopback(1), link_port);
+    net::send_to(other_port, forged, net::loopback(1), link_port);
+    net::send_to(dc, good, net::loopback(1), link_port);
+    EXPECT_EQ(net::receive_at_least(queue.get(), static_cast<int>(good.size())),
+              static_cast<int>(good.size()));
+    EXPECT_EQ(net::queued(queue.get()), good);
+    close(other_host);
+    close(other_port);
+}
+
+TEST_F(UdpLink, BeforeAPeerIsChosenNothingIsAccepted) {
+    uint16_t link_port = connect_and_learn_port();
+    peer_address_set(0);
+    net::send_to(dc, PROBE, net::loopback(1), link_port);
+    EXPECT_FALSE(net::readable(wake_init(), 100)) << "no wake-up for a refused datagram";
+    EXPECT_EQ(transport_receive(queue.get()), 0);
+}
+
+TEST_F(UdpLink, OversizeDatagramIsDroppedAndTheQueueKeeps1023Bytes) {
+    uint16_t link_port = connect_and_learn_port();
+    bytes big(1500, 0xEE);
+    bytes max(UDP_DATAGRAM_MAX);
+    for (size_t k = 0; k < max.size(); ++k)
+        max[k] = static_cast<uint8_t>(k);
+    net::send_to(dc, big, net::loopback(1), link_port);
+    net::send_to(dc, max, net::loopback(1), link_port);
+    ASSERT_TRUE(net::readable(wake_init(), 2000));  // pushed whole before the wake-up
+    int total = 0;
+    for (int k = 0; k < 10; ++k)
+        total += transport_receive(queue.get());
+    EXPECT_EQ(total, TRANSPORT_FIFO_SIZE - 1) << "the surplus of a full queue is lost";
+    bytes got = net::queued(queue.get());
+    EXPECT_EQ(bytes(got.begin(), got.begin() + 16), bytes(max.begin(), max.begin() + 16));
+}
+
+// ---- TCP ----
+
+class TcpLink : public LinkTest {
+  protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        app.link_type = LINK_TCP;
+    }
+    void step() { transport_receive(queue.get()); }
+    manual_clock clock{100000};
+};
+
+TEST_F(TcpLink, ReconnectsOnlyAfterMoreThan5000msDisconnected) {
+    link_config.tcp_port = net::unused_tcp_port();
+    transport_open();
+    ASSERT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_DISCONNECTED; }));
+    uint32_t since = tcp_status_get().state_since;
+    clock.advance(TCP_RECONNECT_AFTER_MS);
+    step();
+    EXPECT_EQ(tcp_status_get().state, TCP_DISCONNECTED);
+    EXPECT_EQ(tcp_status_get().state_since, since) << "exactly 5000 ms: no attempt yet";
+    clock.advance(1);
+    step();
+    EXPECT_EQ(tcp_status_get().state_since, clock.now()) << "a new attempt was made";
+}
+
+TEST_F(TcpLink, AbandonsAnAttemptAfter2001ms) {
+    int listener = net::tcp_listener();
+    link_config.tcp_port = net::local_port(listener);
+    transport_open();
+    EXPECT_EQ(tcp_status_get().state, TCP_CONNECTING);
+    ASSERT_TRUE(net::readable(listener, 2000));
+    close(accept(listener, nullptr, nullptr));
+    clock.advance(TCP_CONNECT_TIMEOUT_MS);
+    step();
+    EXPECT_EQ(tcp_status_get().state, TCP_CONNECTING);
+    EXPECT_EQ(tcp_status_get().state_since, clock.now());
+    EXPECT_TRUE(net::readable(listener, 2000)) << "a second connection attempt";
+    close(listener);
+}
+
+TEST_F(TcpLink, ConnectsCarriesFramesAndDropsWhenThePeerCloses) {
+    int listener = net::tcp_listener();
+    link_config.tcp_port = net::local_port(listener);
+    transport_open();
+    ASSERT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_CONNECTED; }));
+    int server = accept(listener, nullptr, nullptr);
+    ASSERT_GE(server, 0);
+
+    frame_send(PROBE.data(), static_cast<int>(PROBE.size()));
+    ASSERT_TRUE(net::readable(server, 2000));
+    uint8_t buf[64];
+    EXPECT_EQ(bytes(buf, buf + read(server, buf, sizeof buf)), PROBE);
+
+    bytes reply = net::frame(MSG_PARAM_READ, {0x00, 0x00, 0x00, 0x07});
+    ASSERT_EQ(write(server, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+    app.print_received_frames = 1;
+    ::testing::internal::CaptureStdout();
+    int got = 0;
+    drive([&] { got += transport_receive(queue.get()); },
+          [&] { return got >= static_cast<int>(reply.size()); });
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(net::queued(queue.get()), reply);
+    EXPECT_EQ(out.rfind("R: 80070600000007", 0), 0u) << out;
+
+    close(server);
+    EXPECT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_DISCONNECTED; }));
+    close(listener);
+}
+
+TEST_F(TcpLink, ClosedTransportIsNotReopened) {
+    link_config.tcp_port = net::unused_tcp_port();
+    transport_open();
+    transport_close();
+    EXPECT_FALSE(tcp_status_get().open);
+    clock.advance(10000);
+    EXPECT_EQ(transport_receive(queue.get()), 0);
+    EXPECT_FALSE(tcp_status_get().open);
+}
+
+// ---- serial (a pseudo-terminal stands in for the adapter) ----
+
+class SerialLink : public LinkTest {
+  protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        device = ptsname(master);
+        link_config.serial_device = device.c_str();
+        app.link_type = LINK_SERIAL;
+    }
+    void TearDown() override {
+        LinkTest::TearDown();
+        if (master >= 0) close(master);
+    }
+    int master = -1;
+    std::string device;
+};
+
+TEST_F(SerialLink, AnswersThePresenceProbe) {
+    ::testing::internal::CaptureStdout();
+    transport_open();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "open serial port '" + device + "' success!\r\n");
+    ASSERT_EQ(write(master, PROBE.data(), PROBE.size()), static_cast<ssize_t>(PROBE.size()));
+    ASSERT_EQ(net::receive_at_least(queue.get(), 7), 7);
+    uint8_t f[FRAME_BUFFER_SIZE];
+    int n = frame_extract(queue.get(), f, sizeof f, false);
+    ASSERT_EQ(n, 7);
+    EXPECT_TRUE(link_answer_presence_probe(f, n));
+    ASSERT_TRUE(net::readable(master, 2000));
+    uint8_t buf[32];
+    EXPECT_EQ(bytes(buf, buf + read(master, buf, sizeof buf)), ANSWER);
+
+    bytes other = net::frame(MSG_PARAM_READ, {0x00, 0x01});
+    EXPECT_FALSE(link_answer_presence_probe(other.data(), static_cast<int>(other.size())));
+}
+
+TEST_F(SerialLink, ReaderEndsWhenTheDeviceDisappears) {
+    transport_open();
+    ASSERT_NE(serial_transport_port(), nullptr);
+    EXPECT_TRUE(serial_port_reading(serial_transport_port()));
+    close(master);
+    master = -1;
+    EXPECT_TRUE(drive([] {}, [] { return !serial_port_reading(serial_transport_port()); }));
+    frame_send(PROBE.data(), static_cast<int>(PROBE.size()));  // a no-op now
+    EXPECT_EQ(transport_receive(queue.get()), 0);
+}
+
+TEST_F(SerialLink, LineRunsAtTheCustomRate) {
+    int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(serial_set_speed(fd, 128000), 128000u);
+    close(fd);
+}
+
+TEST_F(SerialLink, OpenFailureIsReported) {
+    link_config.serial_device = "/dev/qx-no-such-port";
+    ::testing::internal::CaptureStdout();
+    transport_open();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "open serial port '/dev/qx-no-such-port' fail\r\n");
+    frame_send(PROBE.data(), static_cast<int>(PROBE.size()));
+    EXPECT_EQ(transport_receive(queue.get()), 0);
+}
+
+TEST(SerialPort, RefusesNamesThatAreNotDevicePaths) {
+    EXPECT_EQ(serial_port_open("COM8", 128000), nullptr);
+    EXPECT_EQ(serial_port_open("ttyUSB0", 128000), nullptr);
+    EXPECT_EQ(serial_port_open(nullptr, 128000), nullptr);
+}
+
+// ---- demo and stopped ----
+
+struct quiet_case {
+    const char* name;
+    uint32_t link_type;
+};
+
+class QuietLink : public LinkTest, public ::testing::WithParamInterface<quiet_case> {};
+
+TEST_P(QuietLink, SendsNothingReceivesNothingButDumps) {
+    app.link_type = GetParam().link_type;
+    transport_open();
+    app.print_sent_frames = 1;
+    ::testing::internal::CaptureStdout();
+    frame_send(PROBE.data(), static_cast<int>(PROBE.size()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("S: 800506000013C5 ts: ", 0), 0u);
+    EXPECT_EQ(transport_receive(queue.get()), 0);
+    EXPECT_FALSE(link_answer_presence_probe(PROBE.data(), static_cast<int>(PROBE.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuietLink,
+                         ::testing::Values(quiet_case{"demo", LINK_DEMO},
+                                           quiet_case{"stopped", LINK_STOPPED}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
