@@ -112,7 +112,7 @@ TEST(program_window, shows_by_screen_size_and_closes_with_status_0) {
     }
 }
 
-TEST(program_preset, make_defaults_writes_the_preset_file_and_a_normal_start_keeps_it) {
+TEST(program_preset, make_defaults_writes_the_preset_file) {
     std::string dir = temp_dir();
     child_result r = run_program({"-mkdef"}, dir);
     ASSERT_EQ(r.exit_status, 0);
