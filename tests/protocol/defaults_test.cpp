@@ -14,6 +14,7 @@
 
 #include "core/crc16.h"
 #include "protocol/param_table.h"
+#include "values/value_format.h"
 
 namespace {
 
@@ -122,6 +123,28 @@ TEST(Defaults, EveryChannelOutsideThePairsLooksTheSame) {
         for (int sub = 0; sub < 58; ++sub)
             ASSERT_EQ(param_default(64 + 58 * ch + sub), param_default(64 + sub))
                 << "channel " << ch << " sub " << sub;
+    }
+}
+
+// The program tables carry the effect types' default pairs; the values layer keeps its own
+// copy of those pairs for display, typed independently: both must agree.
+TEST(Defaults, ProgramTablesAgreeWithTheEffectTypeTable) {
+    for (int k = 1; k <= 16; ++k) {
+        SCOPED_TRACE(k);
+        const auto fx1 = effect_type_defaults(k);
+        const auto fx2 = effect_type_defaults(16 + k);
+        ASSERT_TRUE(fx1.has_value());
+        ASSERT_TRUE(fx2.has_value());
+        const int p1 = PARAM_PROGRAM_TABLE_1 + 5 * (k - 1);
+        const int p2 = PARAM_PROGRAM_TABLE_2 + 5 * (k - 1);
+        EXPECT_EQ(param_default(p1), k);
+        EXPECT_EQ(param_default(p1 + 1), fx1->param1);
+        EXPECT_EQ(param_default(p1 + 2), fx1->param2);
+        EXPECT_EQ(param_default(p2), k);
+        EXPECT_EQ(param_default(p2 + 1), fx2->param1);
+        EXPECT_EQ(param_default(p2 + 2), fx2->param2);
+        EXPECT_EQ(param_default(p2 + 3), 0);
+        EXPECT_EQ(param_default(p2 + 4), 0);
     }
 }
 
