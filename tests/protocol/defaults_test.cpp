@@ -262,6 +262,13 @@ TEST_F(PresetFile, DamagedOrForeignFilesAreRewrittenWhole) {
     }
 }
 
+TEST_F(PresetFile, FifoAtThePathIsReplacedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    ASSERT_EQ(preset_file_sync("preset.bin"), 0);
+    EXPECT_TRUE(fs::is_regular_file(path_));
+    EXPECT_EQ(fs::file_size(path_), 131072u);
+}
+
 TEST_F(PresetFile, MkdefWritesPresetBin) {
     EXPECT_EQ(preset_file_write(), 0);
     EXPECT_EQ(fs::file_size(path_), 131072u);

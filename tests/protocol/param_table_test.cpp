@@ -322,6 +322,9 @@ TEST_F(ParamTable, RequestRanges) {
     EXPECT_EQ(marked, 58);
     EXPECT_TRUE(param_read_pending(param_id(BLOCK_CHANNEL, 3, 57)));
     EXPECT_FALSE(param_read_pending(param_id(BLOCK_CHANNEL, 4, 0)));
+    param_request_count(2617, 0x7FFFFFFF);  // the last id is not wrapped around
+    EXPECT_TRUE(param_read_pending(2617));
+    EXPECT_FALSE(param_read_pending(0));
     param_request_span(2610, 5000);  // clipped at the last id
     EXPECT_TRUE(param_read_pending(2618));
     hooks.locked = true;

@@ -272,8 +272,9 @@ bool write_full(int fd, const uint8_t* buf, size_t len) {
     return true;
 }
 
+// Non-blocking open: a FIFO planted at the path must not stall start-up.
 bool file_is_current(const std::string& path, const uint8_t* record) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&

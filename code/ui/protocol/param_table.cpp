@@ -384,7 +384,9 @@ void param_request(int id) {
 
 void param_request_count(int first, int count) {
     if (count <= 0) return;
-    param_request_span(first, first + count - 1);
+    // Summed wide: a large count must not wrap the last id around.
+    const long long last = static_cast<long long>(first) + count - 1;
+    param_request_span(first, static_cast<int>(last > PARAM_LAST ? PARAM_LAST : last));
 }
 
 void param_request_span(int first, int last) {
