@@ -1,0 +1,260 @@
+#include "protocol/engine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "link/transport.h"
+#include "protocol/engine_state.h"
+#include "protocol/inbound.h"
+#include "protocol/kv.h"
+#include "protocol/outbound.h"
+#include "protocol/protocol_hooks.h"
+
+namespace engine_detail {
+namespace {
+
+engine_state state;
+protocol_io default_io;
+protocol_io* io = &default_io;
+
+void default_mode_names() {
+    for (int m = 1; m <= MODE_COUNT; ++m)
+        std::snprintf(state.mode_names[m - 1], MODE_NAME_SIZE, "模式%d", m);
+}
+
+void copy_name(char* dst, size_t size, const char* text, size_t len) {
+    size_t n = 0;
+    if (text)
+        while (n < len && n + 1 < size && text[n] != '\0')
+            ++n;
+    if (n) std::memcpy(dst, text, n);
+    dst[n] = '\0';
+}
+
+// Pending flags compared with the previous pass.
+void edge_detectors() {
+    engine_state& s = state;
+    const bool reads = reads_pending();
+    if (s.prev_reads_pending && !reads) {
+        if (read_complete() && !s.read_finished) {
+            log_line("read finished!");
+            s.read_finished = true;
+            link_groups_rebuild();
+            panel_refresh();
+            kv_query("DEVNAME=");
+            strip_names_reread();
+            protocol_hooks_get().loading_box_hide();
+        } else if (!read_complete()) {
+            s.read_finished = false;
+        }
+    }
+    s.prev_reads_pending = reads;
+
+    const bool writes = writes_pending();
+    if (s.prev_writes_pending && !writes) protocol_hooks_get().copy_wait_clear();
+    s.prev_writes_pending = writes;
+
+    const bool strip_reads = s.strip_name_reads.pending;
+    if (s.prev_strip_reads_pending && !strip_reads) protocol_hooks_get().strip_names_refresh();
+    s.prev_strip_reads_pending = strip_reads;
+}
+
+void extract_all(bool lenient) {
+    for (;;) {
+        int n = frame_extract(state.ring.get(), state.rx, FRAME_BUFFER_SIZE, lenient);
+        if (n == 0) return;
+        if (n > 0) protocol_handle_frame(state.rx, n);
+    }
+}
+
+}  // namespace
+
+engine_state& engine() {
+    return state;
+}
+
+void peer_clear() {
+    io->peer_clear();
+}
+
+uint8_t arrived_bit(uint8_t type) {
+    switch (type) {
+        case MSG_SCENE_READ:
+            return ARRIVED_SCENE_VALUES;
+        case MSG_SCENE_WRITE:
+            return ARRIVED_SCENE_WRITE;
+        case MSG_SCENE_COMMIT:
+            return ARRIVED_SCENE_COMMIT;
+        case MSG_SCENE_NAME_READ:
+            return ARRIVED_SCENE_NAME;
+        case MSG_SCENE_NAME_WRITE:
+            return ARRIVED_NAME_WRITE;
+        case MSG_SCENE_TITLE_READ:
+            return ARRIVED_TITLE;
+        case MSG_SCENE_TITLE_WRITE:
+            return ARRIVED_TITLE_WRITE;
+        default:
+            return 0;
+    }
+}
+
+int send_message(uint8_t type, const uint8_t* payload, int len) {
+    uint8_t tx[FRAME_BUFFER_SIZE];
+    int n = frame_build(tx, FRAME_BUFFER_SIZE, type, payload, len);
+    if (n <= 0) return 0;
+    protocol_send(tx, n);
+    return 1;
+}
+
+int send_kv(uint8_t type, const char* text, size_t len) {
+    if (len > FRAME_PAYLOAD_MAX) return 0;
+    uint8_t tx[FRAME_BUFFER_SIZE];
+    int n = frame_build(tx, FRAME_BUFFER_SIZE, type, reinterpret_cast<const uint8_t*>(text),
+                        static_cast<int>(len));
+    if (n <= 0) return 0;
+    uint8_t shown[FRAME_BUFFER_SIZE];
+    std::memcpy(shown, tx, static_cast<size_t>(n));
+    const bool secret = kv_mask_secrets(reinterpret_cast<char*>(shown) + FRAME_HEADER_SIZE, len);
+    if (!secret || !app.print_sent_frames) {
+        protocol_send(tx, n);
+        return 1;
+    }
+    // The trace must not carry the password; the CRC goes too, since it would let a short
+    // password be recovered by trying candidates.
+    shown[n - 2] = shown[n - 1] = '*';
+    const uint8_t print = app.print_sent_frames;
+    app.print_sent_frames = 0;
+    protocol_send(tx, n);
+    app.print_sent_frames = print;
+    hex_dump("S: ", shown, n);
+    return 1;
+}
+
+void timers_run() {
+    const uint32_t now = tick_ms();
+    if (state.lamp_flush.armed && now - state.lamp_flush.started >= PANEL_TIMER_MS) {
+        state.lamp_flush.armed = false;
+        uint8_t payload[2 * PAIR_SIZE];
+        int len = 0;
+        for (int w = 0; w < 2; ++w) {
+            if (!state.lamp_changed[w]) continue;
+            state.lamp_changed[w] = false;
+            put_be16(payload + len, static_cast<uint16_t>(LAMP_WORD_FIRST + w));
+            put_be16(payload + len + 2, state.lamp_words[w]);
+            len += PAIR_SIZE;
+        }
+        if (len > 0 && app.local_data_center) send_message(MSG_PANEL_STATE, payload, len);
+    }
+    if (state.panel_refresh_timer.armed &&
+        now - state.panel_refresh_timer.started >= PANEL_TIMER_MS) {
+        state.panel_refresh_timer.armed = false;
+        panel_refresh();
+    }
+}
+
+}  // namespace engine_detail
+
+using namespace engine_detail;
+
+int protocol_io::receive(ring_buffer* queue) {
+    return transport_receive(queue);
+}
+void protocol_io::send(const uint8_t* frame, int len) {
+    frame_send(frame, len);
+}
+void protocol_io::peer_clear() {
+    peer_address_set(0);
+}
+
+void protocol_io_set(protocol_io* link) {
+    io = link ? link : &default_io;
+}
+
+void protocol_send(const uint8_t* frame, int len) {
+    io->send(frame, len);
+}
+
+void protocol_reset() {
+    state = engine_state{};
+    state.ring = ring_create(RECEIVE_QUEUE_SIZE, false);
+    default_mode_names();
+}
+
+void protocol_init() {
+    param_defaults_load();
+    protocol_reset();
+}
+
+ring_buffer* protocol_ring() {
+    if (!state.ring) state.ring = ring_create(RECEIVE_QUEUE_SIZE, false);
+    return state.ring.get();
+}
+
+void protocol_pump() {
+    ring_buffer* ring = protocol_ring();
+    if (io->receive(ring) > 0) {
+        extract_all(false);
+        if (ring_count(ring) > 0) extract_all(true);
+    }
+    edge_detectors();
+    read_scheduler_step();
+    const uint32_t now = tick_ms();
+    if (!state.tick_started || now - state.last_tick >= TICK_PERIOD_MS) {
+        state.tick_started = true;
+        state.last_tick = now;
+        tick_schedulers_run();
+    }
+    timers_run();
+    protocol_hooks_get().media_tick();
+}
+
+const char* mode_name(int mode) {
+    if (mode < 1 || mode > MODE_COUNT) return "";
+    return state.mode_names[mode - 1];
+}
+
+void mode_name_put(int mode, const char* text, size_t len) {
+    if (mode < 1 || mode > MODE_COUNT) return;
+    copy_name(state.mode_names[mode - 1], MODE_NAME_SIZE, text, len);
+}
+
+bool mode_recall_succeeded() {
+    return state.recall_succeeded;
+}
+bool mode_save_succeeded() {
+    return state.save_succeeded;
+}
+
+std::span<uint16_t, PARAM_COUNT> scene_buffer() {
+    return state.scene_values;
+}
+
+const char* scene_name(int slot) {
+    if (slot < 0 || slot >= SCENE_NAME_SLOTS) return "";
+    return state.scene_names[slot];
+}
+
+void scene_name_put(int slot, const char* text) {
+    if (slot < 0 || slot >= SCENE_NAME_SLOTS) return;
+    copy_name(state.scene_names[slot], SCENE_NAME_SIZE, text, SCENE_NAME_SIZE);
+}
+
+const char* scene_title() {
+    return state.scene_title;
+}
+
+void scene_title_put(const char* text) {
+    copy_name(state.scene_title, SCENE_NAME_SIZE, text, SCENE_NAME_SIZE);
+}
+
+uint8_t scene_context() {
+    return state.xfer.scene;
+}
+
+bool scene_arrived(uint8_t type) {
+    const uint8_t bit = arrived_bit(type);
+    return bit != 0 && (state.xfer.arrived & bit) != 0;
+}
