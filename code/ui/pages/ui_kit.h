@@ -73,6 +73,11 @@ enum obj_align_t : int {
 void ui_top_layer_set(QWidget* window);
 QWidget* ui_screen();     // the active screen (the host window), or null
 QWidget* ui_top_layer();  // the top layer, or null before ui_top_layer_set
+// Re-reads which children of the top layer take input (after one changed its clickability;
+// showing, hiding, moving and resizing them are noticed by themselves).
+void ui_top_layer_refresh();
+// Raises a child of the screen to the front, below the top layer.
+void ui_screen_raise(QWidget* obj);
 
 // Drops the message box, loading box, notice overlay and every kit timer (tests start fresh).
 void ui_kit_reset();
