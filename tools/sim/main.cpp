@@ -1,0 +1,499 @@
+// qxr90-sim: a stand-in for the mixer's data center on the loopback interface. It answers
+// every message the surface sends, pushes heartbeats, meters and change notifications, and
+// misbehaves on request (dropped frames, no acknowledgements, silence, foreign identity).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/frame.h"
+#include "protocol/messages.h"
+#include "sim_engine.h"
+
+namespace {
+
+constexpr int LOOP_WAIT_MS = 20;
+constexpr int DATAGRAM_MAX = 2048;
+constexpr int TCP_QUEUE_SIZE = 4096;
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+void on_signal(int) {
+    stop_requested = 1;
+}
+
+struct timed_push {
+    uint32_t at_ms;
+    uint16_t id;
+    uint16_t value;
+};
+
+struct options {
+    uint32_t bind_address = 0x7F000001;  // host order
+    int udp_port = 8086;
+    bool tcp = false;
+    int tcp_port = 8087;
+    uint32_t heartbeat_ms = HEARTBEAT_PERIOD_MS;
+    double drop = 0.0;
+    uint32_t seed = 1;
+    int silent_after_s = -1;
+    bool verbose = false;
+    std::vector<timed_push> pushes;
+    sim_config config;
+};
+
+const char USAGE[] =
+    "usage: qxr90-sim [options]\n"
+    "  --port N              UDP port on the bind address (default 8086, 0 = any free port)\n"
+    "  --bind ADDR           loopback address to bind, 127.0.0.0/8 only (default 127.0.0.1)\n"
+    "  --tcp                 also accept one TCP connection (port 8087)\n"
+    "  --tcp-port N          TCP port (implies --tcp; 0 = any free port)\n"
+    "  --name TEXT           device name in identity replies (default \"unnamed\")\n"
+    "  --password-file PATH  password of the password and lock commands (first line)\n"
+    "  --password-env NAME   take that password from environment variable NAME\n"
+    "  --push ID=VALUE@MS    notify a change MS milliseconds after start (repeatable)\n"
+    "  --heartbeat-ms N      heartbeat period (default 1000, 0 = none)\n"
+    "  --drop FRACTION       drop this fraction (0..1) of the frames it sends\n"
+    "  --seed N              seed of the drop decisions (default 1)\n"
+    "  --no-ack              apply writes without acknowledging them\n"
+    "  --silent-after S      stop answering and sending after S seconds\n"
+    "  --foreign-identity    report another device code\n"
+    "  -v                    one line per event\n"
+    "commands on standard input, one per line:\n"
+    "  set ID VALUE [ID VALUE ...]   store and notify (type 37)\n"
+    "  key N | control C VALUE       panel events (type 96)\n"
+    "  silent | talk | quit\n";
+
+uint32_t now_ms() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::optional<long> number(const char* text, long min, long max) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 0);
+    if (errno || end == text || *end || v < min || v > max) return std::nullopt;
+    return v;
+}
+
+std::optional<timed_push> parse_push(const char* text) {
+    unsigned id = 0, value = 0, at = 0;
+    int used = 0;
+    if (std::sscanf(text, "%u=%u@%u%n", &id, &value, &at, &used) != 3 || text[used] != '\0' ||
+        id >= PARAM_COUNT || value > 0xFFFF)
+        return std::nullopt;
+    return timed_push{at, static_cast<uint16_t>(id), static_cast<uint16_t>(value)};
+}
+
+std::optional<std::string> read_secret_file(const char* path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return line;
+}
+
+// Returns false (after a message) when the command line is not usable.
+bool parse_options(int argc, char** argv, options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "-v") {
+            o.verbose = true;
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(USAGE, stdout);
+            std::exit(0);
+        } else if (a == "--tcp") {
+            o.tcp = true;
+        } else if (a == "--no-ack") {
+            o.config.never_acknowledge = true;
+        } else if (a == "--foreign-identity") {
+            o.config.foreign_identity = true;
+        } else if (!(v = value())) {
+            std::fprintf(stderr, "qxr90-sim: '%s' needs a value or is unknown\n%s", a.c_str(),
+                         USAGE);
+            return false;
+        } else if (a == "--port" || a == "--tcp-port") {
+            auto n = number(v, 0, 65535);
+            if (!n) return std::fprintf(stderr, "qxr90-sim: bad port '%s'\n", v), false;
+            if (a == "--port") {
+                o.udp_port = static_cast<int>(*n);
+            } else {
+                o.tcp = true;
+                o.tcp_port = static_cast<int>(*n);
+            }
+        } else if (a == "--bind") {
+            in_addr addr{};
+            if (inet_pton(AF_INET, v, &addr) != 1 || (ntohl(addr.s_addr) >> 24) != 127) {
+                std::fprintf(stderr, "qxr90-sim: --bind takes a 127.x.y.z address\n");
+                return false;
+            }
+            o.bind_address = ntohl(addr.s_addr);
+        } else if (a == "--name") {
+            o.config.device_name = v;
+        } else if (a == "--password-file") {
+            auto secret = read_secret_file(v);
+            if (!secret) return std::fprintf(stderr, "qxr90-sim: cannot read '%s'\n", v), false;
+            o.config.password = *secret;
+        } else if (a == "--password-env") {
+            const char* secret = std::getenv(v);
+            if (!secret) {
+                std::fprintf(stderr, "qxr90-sim: environment variable '%s' is not set\n", v);
+                return false;
+            }
+            o.config.password = secret;
+        } else if (a == "--push") {
+            auto p = parse_push(v);
+            if (!p) return std::fprintf(stderr, "qxr90-sim: bad --push '%s'\n", v), false;
+            o.pushes.push_back(*p);
+        } else if (a == "--heartbeat-ms") {
+            auto n = number(v, 0, 3600000);
+            if (!n) return std::fprintf(stderr, "qxr90-sim: bad period '%s'\n", v), false;
+            o.heartbeat_ms = static_cast<uint32_t>(*n);
+        } else if (a == "--drop") {
+            char* end = nullptr;
+            double d = std::strtod(v, &end);
+            if (end == v || *end || !(d >= 0.0 && d <= 1.0))
+                return std::fprintf(stderr, "qxr90-sim: --drop takes 0..1\n"), false;
+            o.drop = d;
+        } else if (a == "--seed") {
+            auto n = number(v, 0, 0xFFFFFFFFL);
+            if (!n) return std::fprintf(stderr, "qxr90-sim: bad seed '%s'\n", v), false;
+            o.seed = static_cast<uint32_t>(*n);
+        } else if (a == "--silent-after") {
+            auto n = number(v, 0, 86400);
+            if (!n) return std::fprintf(stderr, "qxr90-sim: bad time '%s'\n", v), false;
+            o.silent_after_s = static_cast<int>(*n);
+        } else {
+            std::fprintf(stderr, "qxr90-sim: unknown option '%s'\n%s", a.c_str(), USAGE);
+            return false;
+        }
+    }
+    return true;
+}
+
+int bound_socket(int type, uint32_t address, int port) {
+    int s = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    int one = 1;
+    if (type == SOCK_STREAM) setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        (type == SOCK_STREAM && listen(s, 1) != 0)) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+uint16_t port_of(int s) {
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    return ntohs(a.sin_port);
+}
+
+std::string endpoint_text(const sockaddr_in& a) {
+    char ip[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
+class simulator {
+  public:
+    explicit simulator(const options& o) : opt_(o), rng_(o.seed) {
+        sim_init(state_, o.config);
+        tcp_queue_ = ring_create(TCP_QUEUE_SIZE, false);
+    }
+    ~simulator() {
+        for (int fd : {udp_, tcp_listen_, tcp_conn_})
+            if (fd >= 0) close(fd);
+    }
+
+    bool start() {
+        udp_ = bound_socket(SOCK_DGRAM, opt_.bind_address, opt_.udp_port);
+        if (udp_ < 0) {
+            std::fprintf(stderr, "qxr90-sim: cannot bind UDP port %d: %s\n", opt_.udp_port,
+                         std::strerror(errno));
+            return false;
+        }
+        char ip[INET_ADDRSTRLEN];
+        in_addr a{htonl(opt_.bind_address)};
+        inet_ntop(AF_INET, &a, ip, sizeof ip);
+        std::printf("qxr90-sim: udp %s:%u\n", ip, port_of(udp_));
+        if (opt_.tcp) {
+            tcp_listen_ = bound_socket(SOCK_STREAM, opt_.bind_address, opt_.tcp_port);
+            if (tcp_listen_ < 0) {
+                std::fprintf(stderr, "qxr90-sim: cannot listen on TCP port %d: %s\n", opt_.tcp_port,
+                             std::strerror(errno));
+                return false;
+            }
+            std::printf("qxr90-sim: tcp %s:%u\n", ip, port_of(tcp_listen_));
+        }
+        std::fflush(stdout);
+        start_ms_ = now_ms();
+        next_heartbeat_ = start_ms_ + opt_.heartbeat_ms;
+        return true;
+    }
+
+    void run() {
+        while (!stop_requested && !quit_) {
+            std::vector<pollfd> fds;
+            fds.push_back({udp_, POLLIN, 0});
+            if (tcp_listen_ >= 0) fds.push_back({tcp_listen_, POLLIN, 0});
+            if (tcp_conn_ >= 0) fds.push_back({tcp_conn_, POLLIN, 0});
+            if (stdin_open_) fds.push_back({STDIN_FILENO, POLLIN, 0});
+            int r = poll(fds.data(), fds.size(), LOOP_WAIT_MS);
+            if (r < 0 && errno != EINTR) break;
+            for (const auto& p : fds) {
+                if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                if (p.fd == udp_)
+                    read_udp();
+                else if (p.fd == tcp_listen_)
+                    accept_tcp();
+                else if (p.fd == tcp_conn_)
+                    read_tcp();
+                else if (p.fd == STDIN_FILENO)
+                    read_stdin();
+            }
+            timers();
+        }
+        std::printf("qxr90-sim: stopped\n");
+        std::fflush(stdout);
+    }
+
+  private:
+    void event(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+        if (!opt_.verbose) return;
+        va_list ap;
+        va_start(ap, fmt);
+        std::printf("[%6u] ", now_ms() - start_ms_);
+        std::vprintf(fmt, ap);
+        std::printf("\n");
+        std::fflush(stdout);
+        va_end(ap);
+    }
+
+    bool silent() {
+        if (silent_by_command_) return true;
+        if (opt_.silent_after_s < 0) return false;
+        bool s = now_ms() - start_ms_ >= static_cast<uint32_t>(opt_.silent_after_s) * 1000u;
+        if (s && !silent_announced_) {
+            silent_announced_ = true;
+            event("silent from now on");
+        }
+        return s;
+    }
+
+    // Sends one frame to a UDP endpoint (`to`) or over the TCP connection (`to` null).
+    void emit(const sim_frame& f, const sockaddr_in* to) {
+        if (f.empty() || silent()) return;
+        if (opt_.drop > 0.0 && std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < opt_.drop) {
+            event("dropped type %u (%zu bytes)", f[2], f.size());
+            return;
+        }
+        if (to) {
+            sendto(udp_, f.data(), f.size(), 0, reinterpret_cast<const sockaddr*>(to), sizeof *to);
+        } else if (tcp_conn_ >= 0) {
+            send(tcp_conn_, f.data(), f.size(), MSG_NOSIGNAL);
+        }
+    }
+
+    // Frames the data center sends on its own go to the surfaces it is talking to.
+    void emit_to_clients(const sim_frame& f) {
+        if (udp_client_) emit(f, &*udp_client_);
+        if (tcp_conn_ >= 0) emit(f, nullptr);
+    }
+
+    void handle(const uint8_t* f, int n, const sockaddr_in* from) {
+        uint32_t now = now_ms();
+        std::vector<sim_frame> out;
+        bool quiet = silent();
+        std::string what = sim_handle(state_, f, n, now, out);
+        bool probe = n == static_cast<int>(sizeof PRESENCE_PROBE_FRAME) &&
+                     std::memcmp(f, PRESENCE_PROBE_FRAME, sizeof PRESENCE_PROBE_FRAME) == 0;
+        // Discovery and the presence probe come from short-lived sockets; everything else
+        // makes the sender the surface that heartbeats and notifications go to.
+        if (from && f[2] != MSG_IDENTITY && !probe) {
+            if (!udp_client_ || udp_client_->sin_addr.s_addr != from->sin_addr.s_addr ||
+                udp_client_->sin_port != from->sin_port) {
+                udp_client_ = *from;
+                event("client %s", endpoint_text(*from).c_str());
+            }
+        }
+        event("%s type %u: %s%s", from ? endpoint_text(*from).c_str() : "tcp", f[2], what.c_str(),
+              quiet ? " (silent)" : "");
+        for (const auto& o : out)
+            emit(o, from);
+    }
+
+    void read_udp() {
+        uint8_t buf[DATAGRAM_MAX];
+        for (int k = 0; k < 64; ++k) {
+            sockaddr_in from{};
+            socklen_t fl = sizeof from;
+            ssize_t n = recvfrom(udp_, buf, sizeof buf, MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&from), &fl);
+            if (n <= 0) return;
+            // A datagram carries whole frames; reassemble them like a stream all the same.
+            auto q = ring_create(static_cast<int32_t>(n), false);
+            ring_write(q.get(), buf, static_cast<int32_t>(n));
+            extract_all(q.get(), &from);
+        }
+    }
+
+    void extract_all(ring_buffer* q, const sockaddr_in* from) {
+        uint8_t f[FRAME_BUFFER_SIZE];
+        for (bool lenient : {false, true}) {
+            for (int k = 0; k < 4096; ++k) {
+                int n = frame_extract(q, f, sizeof f, lenient);
+                if (n == 0) break;
+                if (n > 0) handle(f, n, from);
+            }
+            if (ring_count(q) == 0) break;
+        }
+    }
+
+    void accept_tcp() {
+        int c = accept4(tcp_listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (c < 0) return;
+        if (tcp_conn_ >= 0) close(tcp_conn_);  // one surface at a time: the newest wins
+        tcp_conn_ = c;
+        ring_clear(tcp_queue_.get());
+        event("tcp connection");
+    }
+
+    void read_tcp() {
+        uint8_t buf[1024];
+        ssize_t n = recv(tcp_conn_, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (n <= 0) {
+            close(tcp_conn_);
+            tcp_conn_ = -1;
+            event("tcp connection closed");
+            return;
+        }
+        if (!ring_write(tcp_queue_.get(), buf, static_cast<int32_t>(n)))
+            ring_clear(tcp_queue_.get());
+        extract_all(tcp_queue_.get(), nullptr);
+    }
+
+    void read_stdin() {
+        char buf[512];
+        ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            stdin_open_ = false;  // no more commands; keep serving
+            return;
+        }
+        line_.append(buf, static_cast<size_t>(n));
+        for (size_t nl; (nl = line_.find('\n')) != std::string::npos;) {
+            command(line_.substr(0, nl));
+            line_.erase(0, nl + 1);
+        }
+        if (line_.size() > 4096) line_.clear();
+    }
+
+    void command(const std::string& text) {
+        std::istringstream in(text);
+        std::string verb;
+        in >> verb;
+        if (verb == "set") {
+            std::vector<std::pair<uint16_t, uint16_t>> pairs;
+            long id = 0, value = 0;
+            while (in >> id >> value)
+                if (id >= 0 && id < PARAM_COUNT && value >= 0 && value <= 0xFFFF)
+                    pairs.emplace_back(static_cast<uint16_t>(id), static_cast<uint16_t>(value));
+            for (const auto& f : sim_notify(state_, pairs))
+                emit_to_clients(f);
+            event("notify %zu values", pairs.size());
+        } else if (verb == "key" || verb == "control") {
+            long a = 0, b = 0;
+            in >> a >> b;
+            uint16_t id = verb == "key" ? uint16_t{1} : static_cast<uint16_t>(53 + a);
+            uint16_t value = static_cast<uint16_t>(verb == "key" ? a : b);
+            emit_to_clients(sim_panel_event(id, value));
+            event("panel %s %ld", verb.c_str(), a);
+        } else if (verb == "silent" || verb == "talk") {
+            silent_by_command_ = verb == "silent";
+            event("%s", verb.c_str());
+        } else if (verb == "quit") {
+            quit_ = true;
+        } else if (!verb.empty()) {
+            event("unknown command '%s'", verb.c_str());
+        }
+    }
+
+    void timers() {
+        uint32_t now = now_ms();
+        if (opt_.heartbeat_ms && static_cast<int32_t>(now - next_heartbeat_) >= 0) {
+            next_heartbeat_ = now + opt_.heartbeat_ms;
+            if (udp_client_ || tcp_conn_ >= 0) emit_to_clients(sim_heartbeat(state_));
+        }
+        for (auto& p : opt_.pushes) {
+            if (p.at_ms == UINT32_MAX || now - start_ms_ < p.at_ms) continue;
+            for (const auto& f : sim_notify(state_, {{p.id, p.value}}))
+                emit_to_clients(f);
+            event("notify %u=%u", p.id, p.value);
+            p.at_ms = UINT32_MAX;  // done
+        }
+    }
+
+    options opt_;
+    sim_state state_;
+    std::mt19937 rng_;
+    int udp_ = -1;
+    int tcp_listen_ = -1;
+    int tcp_conn_ = -1;
+    std::unique_ptr<ring_buffer> tcp_queue_;
+    std::optional<sockaddr_in> udp_client_;
+    bool stdin_open_ = true;
+    std::string line_;
+    bool quit_ = false;
+    bool silent_by_command_ = false;
+    bool silent_announced_ = false;
+    uint32_t start_ms_ = 0;
+    uint32_t next_heartbeat_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    options o;
+    if (!parse_options(argc, argv, o)) return 2;
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    auto sim = std::make_unique<simulator>(o);
+    if (!sim->start()) return 1;
+    sim->run();
+    return 0;
+}
