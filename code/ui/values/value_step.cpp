@@ -217,6 +217,7 @@ uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect
 }
 
 uint16_t value_step(int id, int delta, int mode) {
+    if (id < 0 || id > PARAM_LAST) return 0;
     const int kind = param_kind(id);
     const uint16_t stored = param_get(id);
     const uint16_t next = value_step_kind(kind, stored, delta, mode, strip_effect_type(id));
