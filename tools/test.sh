@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 tools/build.sh
 if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
-    exec unshare -n sh -c 'ip link set lo up && ctest --test-dir build --output-on-failure -j2'
+    exec unshare -n sh -c 'ip link set lo up && QX_NETNS=1 ctest --test-dir build --output-on-failure -j2'
 fi
 echo "warning: not root; running the tests without a private network namespace" >&2
 exec ctest --test-dir build --output-on-failure -j2
