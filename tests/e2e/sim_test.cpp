@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -373,6 +374,25 @@ TEST_F(Simulator, TcpCarriesTheSameMessages) {
     }
     close(s);
     EXPECT_EQ(types, (std::vector<uint8_t>{MSG_IDENTITY, MSG_PARAM_READ}));
+}
+
+// Discovery broadcasts on every adapter: only inside the private namespace of tools/test.sh.
+TEST_F(Simulator, DiscoveryListsIt) {
+    const char* netns = std::getenv("QX_NETNS");
+    ifaddrs* ifs = nullptr;
+    bool loopback_only = getifaddrs(&ifs) == 0 &&
+                         discovery_targets(ifs) == std::vector<uint32_t>{htonl(INADDR_LOOPBACK)};
+    if (ifs) freeifaddrs(ifs);
+    if (!netns || std::string(netns) != "1" || !loopback_only)
+        GTEST_SKIP() << "discovery broadcasts: runs only with QX_NETNS=1 inside unshare -n";
+    start({"--name", "Studio B"});
+    device_list list;
+    ::testing::internal::CaptureStdout();
+    discovery_run(list);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_STREQ(list[0].name, "Studio B");
+    EXPECT_STREQ(device_address_text(list[0].address), "127.0.0.1");
 }
 
 TEST_F(Simulator, StopsCleanlyOnInterrupt) {

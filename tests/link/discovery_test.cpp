@@ -177,7 +177,8 @@ class DiscoveryRun : public ::testing::Test {
 };
 
 TEST_F(DiscoveryRun, ListsValidRepliesOnceInArrivalOrder) {
-    int dc = net::udp_socket(1, DATA_CENTER_UDP_PORT);
+    int dc = net::udp_socket(1);  // a free port: other tests may run beside this one
+    link_config.udp_port = net::local_port(dc);
     int second = net::udp_socket(2);
     int third = net::udp_socket(3);
     ASSERT_GE(dc, 0);
@@ -220,9 +221,13 @@ TEST_F(DiscoveryRun, NothingAnsweringLeavesTheListEmpty) {
     EXPECT_TRUE(list.empty());
 }
 
-TEST_F(DiscoveryRun, LocalProbeUsesTheFixedPorts) {
-    int dc = net::udp_socket(1, DATA_CENTER_UDP_PORT);
+TEST_F(DiscoveryRun, LocalProbeSendsFromItsFixedPort) {
+    int held = net::udp_socket(1, LOCAL_PROBE_PORT);
+    if (held < 0) GTEST_SKIP() << "port 1080 is in use by another program";
+    close(held);
+    int dc = net::udp_socket(1);
     ASSERT_GE(dc, 0);
+    link_config.udp_port = net::local_port(dc);
     uint16_t probe_from = 0;
     std::thread responder([&] {
         if (!net::readable(dc, 2000)) return;
