@@ -210,9 +210,13 @@ QByteArray encoded(const QImage& image, const char* format) {
     return bytes;
 }
 
+// Busy enough that the compressed data is long and a cut lands inside the pixel rows.
 QImage test_picture() {
     QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 10, y * 15, x ^ y));
+    }
     return image;
 }
 
@@ -254,8 +258,20 @@ INSTANTIATE_TEST_SUITE_P(
                         return b;
                     },
                     false, QSize()},
-        decode_case{"truncated_png", [] { return encoded(test_picture(), "PNG").left(40); }, false,
-                    QSize()},
+        decode_case{"jpeg_cut_inside_its_rows",
+                    [] {
+                        const QByteArray b = encoded(test_picture(), "JPG");
+                        return b.left(b.size() * 3 / 4);
+                    },
+                    false, QSize()},
+        decode_case{"png_cut_in_its_header", [] { return encoded(test_picture(), "PNG").left(40); },
+                    false, QSize()},
+        decode_case{"png_cut_inside_its_rows",
+                    [] {
+                        const QByteArray b = encoded(test_picture(), "PNG");
+                        return b.left(b.size() / 2);
+                    },
+                    false, QSize()},
         decode_case{"not_an_image", [] { return QByteArray("plain text, not pixels"); }, false,
                     QSize()},
         decode_case{"empty_file", [] { return QByteArray(); }, false, QSize()}),

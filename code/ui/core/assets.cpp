@@ -146,6 +146,9 @@ QImage image_load(const QString& path) {
     const QByteArray data = file.readAll();
     const bool jpeg = data.size() >= qsizetype(sizeof JFIF_HEADER) &&
                       std::memcmp(data.constData(), JFIF_HEADER, sizeof JFIF_HEADER) == 0;
+    // The JPEG decoder fills a cut-off scan with grey and reports success; a file that stops
+    // before its end-of-image marker has rows that cannot be decoded, so it gives no image.
+    if (jpeg && data.lastIndexOf("\xFF\xD9") < qsizetype(sizeof JFIF_HEADER)) return {};
     QImage image;
     if (!image.loadFromData(data, jpeg ? "JPG" : "PNG")) return {};
     return image.convertToFormat(jpeg ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
