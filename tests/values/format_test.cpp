@@ -290,17 +290,25 @@ TEST_F(values_format, a_long_translation_is_cut_whole_characters_inside_the_buff
     // One ASCII letter, then three-byte characters far past the buffer: the cut falls
     // inside a character, which is dropped whole.
     static std::string long_name;
+    static const std::string long_shape(100, 'B');
     long_name = "A";
     for (int i = 0; i < 40; i++)
         long_name += "混";
-    static lang_entry entries[] = {{"大厅混响", nullptr}, {nullptr, nullptr}};
+    static lang_entry entries[] = {{"大厅混响", nullptr}, {"贝塞尔", nullptr}, {nullptr, nullptr}};
     entries[0].translated_text = long_name.c_str();
+    entries[1].translated_text = long_shape.c_str();
     static const lang_record longest[] = {{"xx", entries}, {nullptr, nullptr}};
     ASSERT_EQ(lang_register(longest), 0);
 
     const std::string text = value_text(KIND_EFFECT_TYPE, 1);
     EXPECT_EQ(text.size(), 1u + 3 * ((VALUE_TEXT_SIZE - 2) / 3));
     EXPECT_EQ(long_name.compare(0, text.size(), text), 0);
+
+    // A shape name that fills the buffer leaves no room: the slope text is empty.
+    const filter_texts texts = filter_text(22);
+    EXPECT_EQ(std::string(texts.shape_name), long_shape.substr(0, VALUE_TEXT_SIZE - 1));
+    EXPECT_STREQ(texts.slope_text, "");
+    EXPECT_LT(texts.slope_text, texts.shape_name + VALUE_TEXT_SIZE);
 }
 
 TEST_F(values_format, param_text_uses_the_kind_of_the_id) {

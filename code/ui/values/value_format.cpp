@@ -118,6 +118,7 @@ void drop_partial_char(char* text, size_t len) {
 
 // Formats into the shared buffer at `at`; never writes past its end.
 __attribute__((format(printf, 2, 3))) char* text_format_at(size_t at, const char* format, ...) {
+    if (at >= sizeof(value_text_buf)) return value_text_buf + sizeof(value_text_buf) - 1;
     char* out = value_text_buf + at;
     const size_t room = sizeof(value_text_buf) - at;
     va_list args;
