@@ -1,0 +1,59 @@
+#include "widgets/level_meter.h"
+
+#include <QPainter>
+
+#include "widgets/theme.h"
+
+level_meter::level_meter(QWidget* parent) : QWidget(parent) {
+    resize(8, 100);
+}
+
+void level_meter::set_range(int32_t min, int32_t max) {
+    if (min >= max) return;
+    min_ = min;
+    max_ = max;
+    if (value_ < min_)
+        value_ = min_;
+    else if (value_ > max_)
+        value_ = max_;
+    zones_ = meter_zone_tops(min_, max_);
+}
+
+void level_meter::set_value(int32_t v) {
+    value_ = v < min_ ? min_ : (v > max_ ? max_ : v);
+    update();
+}
+
+void level_meter::step(uint8_t level_byte) {
+    set_value(meter_next_value(value_, level_byte));
+}
+
+void level_meter::resizeEvent(QResizeEvent*) {
+    build_image();
+}
+
+void level_meter::build_image() {
+    lit_ = QImage();
+    meter_bands b;
+    if (width() <= 0 || !meter_band_heights(min_, max_, zones_, height(), &b)) return;
+    // RGB565 like the display, so the zone colours are exactly the named ones.
+    lit_ = QImage(width(), height(), QImage::Format_RGB16);
+    QPainter p(&lit_);
+    p.fillRect(0, 0, width(), b.red_h, rgb565(COLOR_METER_RED));
+    p.fillRect(0, b.red_h, width(), b.yellow_h, rgb565(COLOR_METER_YELLOW));
+    p.fillRect(0, b.red_h + b.yellow_h, width(), b.green_h, rgb565(COLOR_METER_GREEN));
+}
+
+void level_meter::paintEvent(QPaintEvent*) {
+    if (lit_.isNull()) return;
+    QPainter p(this);
+    const int h = lit_.height();
+    const int lit_h = meter_lit_rows(value_, min_, max_, h);
+    p.fillRect(QRect(0, 0, lit_.width(), h - lit_h), rgb565(COLOR_BLACK));
+    if (lit_h > 0)
+        p.drawImage(QPoint(0, h - lit_h), lit_, QRect(0, h - lit_h, lit_.width(), lit_h));
+}
+
+level_meter* level_meter_create(QWidget* parent) {
+    return new level_meter(parent);
+}

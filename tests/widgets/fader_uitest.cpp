@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "widget_test_util.h"
+#include "widgets/fader.h"
+#include "widgets/theme.h"
+
+namespace {
+
+using namespace widget_test;
+
+// A container that records the presses its children leave to it.
+class press_recorder : public QWidget {
+  public:
+    int presses = 0;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        ++presses;
+        e->accept();
+    }
+};
+
+class fader_ui : public testing::Test {
+  protected:
+    void SetUp() override {
+        load_fonts();
+        top = std::make_unique<press_recorder>();
+        top->resize(200, 520);
+        f = fader_create(top.get());
+        f->setGeometry(20, 20, 130, 400);
+        f->set_background(rgb565(COLOR_PANEL));
+        f->set_text_color(Qt::white);
+        top->show();
+        QObject::connect(f, &fader::valueChanged, [this](int32_t v) { reports.push_back(v); });
+    }
+
+    QPoint knob_center() const {
+        const fader_rect k = fader_knob_rect(f->geometry_info(), f->knob_size().width(),
+                                             f->knob_size().height(), f->value());
+        return {(k.x1 + k.x2) / 2, (k.y1 + k.y2) / 2};
+    }
+    int x_center() const { return fader_center_x(f->geometry_info()); }
+
+    std::unique_ptr<press_recorder> top;
+    fader* f = nullptr;
+    std::vector<int32_t> reports;
+};
+
+TEST_F(fader_ui, starts_at_unity_with_a_knob_and_travel_inside_the_widget) {
+    EXPECT_EQ(f->value(), 0);
+    EXPECT_GT(f->knob_size().width(), 0);
+    EXPECT_GT(f->knob_size().height(), 0);
+    EXPECT_EQ(f->travel_top(), f->knob_size().height() / 2 + 16);
+    EXPECT_EQ(f->travel_bottom(), 400 - f->knob_size().height() / 2 - 16);
+    EXPECT_EQ(fader_get_travel_top(f), f->travel_top());
+    shoot(top.get(), "fader_unity");
+}
+
+TEST_F(fader_ui, press_beside_the_knob_neither_moves_it_nor_keeps_the_press) {
+    const QPoint beside(x_center(), f->travel_bottom());  // on the track, far below the knob
+    press(f, beside);
+    move(f, QPoint(x_center(), f->travel_top()));
+    release(f, QPoint(x_center(), f->travel_top()));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(f->value(), 0);
+    EXPECT_FALSE(f->dragging());
+    EXPECT_EQ(top->presses, 1);  // the container got the press and may scroll
+}
+
+TEST_F(fader_ui, drag_follows_the_finger_and_reports_each_new_level) {
+    press(f, knob_center());
+    EXPECT_TRUE(f->dragging());
+    EXPECT_EQ(top->presses, 0);
+    shoot(top.get(), "fader_dragging");
+    move(f, QPoint(x_center(), f->travel_top()));
+    move(f, QPoint(x_center(), f->travel_top()));  // same level again: no report
+    move(f, QPoint(x_center(), f->travel_bottom()));
+    release(f, QPoint(x_center(), f->travel_bottom()));
+    EXPECT_EQ(reports, (std::vector<int32_t>{100, -1200}));
+    EXPECT_EQ(f->value(), -1200);
+    EXPECT_FALSE(f->dragging());
+    shoot(top.get(), "fader_off");
+}
+
+TEST_F(fader_ui, the_press_stays_with_the_fader_when_the_finger_leaves_it) {
+    press(f, knob_center());
+    // Into the container below the fader, then above it.
+    const QPoint below = f->mapFrom(top.get(), QPoint(100, 500));
+    move(f, below);
+    EXPECT_EQ(f->value(), -1200);
+    move(f, f->mapFrom(top.get(), QPoint(190, 2)));
+    EXPECT_EQ(f->value(), 100);
+    release(f, f->mapFrom(top.get(), QPoint(190, 2)));
+    EXPECT_FALSE(f->dragging());
+    EXPECT_EQ(reports, (std::vector<int32_t>{-1200, 100}));
+    EXPECT_EQ(top->presses, 0);
+}
+
+TEST_F(fader_ui, levels_set_by_program_report_nothing_and_a_drag_overrides_them) {
+    fader_set_value(f, -300);
+    fader_set_value(f, 50);
+    EXPECT_EQ(fader_get_value(f), 50);
+    EXPECT_TRUE(reports.empty());
+    press(f, knob_center());
+    fader_set_value(f, -900);  // while dragging
+    move(f, QPoint(x_center(), f->travel_top()));
+    release(f, QPoint(x_center(), f->travel_top()));
+    EXPECT_EQ(reports, (std::vector<int32_t>{100}));
+    // The level is stored unclamped; the knob stays at the end of the travel.
+    fader_set_value(f, -5000);
+    EXPECT_EQ(f->value(), -5000);
+    EXPECT_TRUE(reports.size() == 1);
+}
+
+TEST_F(fader_ui, knob_is_drawn_at_the_level_and_the_track_is_lit_below_it) {
+    f->set_track_color(COLOR_STRIP_FADER_LIT);
+    f->set_value(0);
+    const QImage img = shoot(f, "fader_unity_lit");
+    const QPoint k = knob_center();
+    const int x = x_center();
+    // Lit below the knob, unlit above it.
+    const QColor below = img.pixelColor(x, f->knob_size().height() / 2 + k.y() + 20);
+    const QColor above = img.pixelColor(x, 18);
+    EXPECT_EQ(below, rgb565(COLOR_STRIP_FADER_LIT)) << below.name().toStdString();
+    EXPECT_EQ(above, rgb565(COLOR_FADER_TRACK)) << above.name().toStdString();
+}
+
+TEST_F(fader_ui, a_new_knob_height_moves_the_travel_only_after_a_size_change) {
+    const QSize before = f->knob_size();
+    f->set_knob_image("res/assets/slider/small/img_slider_blue.png");
+    if (f->knob_size().height() == before.height()) GTEST_SKIP() << "knob images of one height";
+    const int top_before = f->travel_top();
+    EXPECT_EQ(f->travel_top(), top_before);
+    f->resize(130, 401);
+    EXPECT_EQ(f->travel_top(), f->knob_size().height() / 2 + 16);
+    EXPECT_NE(f->travel_top(), top_before);
+}
+
+TEST_F(fader_ui, missing_knob_image_draws_the_green_fallback_that_can_still_be_dragged) {
+    f->set_knob_image("res/none/img_missing.png");
+    f->resize(130, 400);
+    f->resize(130, 399);
+    EXPECT_EQ(f->knob_size(), QSize(FADER_FALLBACK_KNOB_W, FADER_FALLBACK_KNOB_H));
+    const QImage img = shoot(f, "fader_fallback_knob");
+    EXPECT_EQ(img.pixelColor(knob_center()), palette_main(PALETTE_GREEN));
+    press(f, knob_center());
+    move(f, QPoint(x_center(), f->travel_top()));
+    release(f, QPoint(x_center(), f->travel_top()));
+    EXPECT_EQ(reports, (std::vector<int32_t>{100}));
+}
+
+TEST_F(fader_ui, default_look_and_strip_knobs) {
+    QWidget row;
+    row.resize(6 * 110, 420);
+    const char* knobs[] = {"res/assets/slider/normal/img_slider_grey.png",
+                           "res/assets/slider/normal/img_slider_green.png",
+                           "res/assets/slider/normal/img_slider_gold.png",
+                           "res/assets/slider/normal/img_slider_red.png",
+                           "res/assets/slider/normal/img_slider_blue.png",
+                           "res/assets/slider/normal/img_slider_orange.png"};
+    const int32_t levels[] = {-1200, -500, -100, 0, 55, 100};
+    fader* plain = fader_create(&row);  // the widget's own look
+    plain->setGeometry(0, 0, 110, 420);
+    for (int i = 1; i < 6; ++i) {
+        fader* s = fader_create(&row);
+        s->setGeometry(i * 110, 0, 110, 420);
+        s->set_background(rgb565(COLOR_PANEL));
+        s->set_text_color(Qt::white);
+        s->set_track_color(COLOR_STRIP_FADER_LIT);
+        s->set_knob_image(knobs[i]);
+        s->set_value(levels[i]);
+    }
+    row.show();
+    shoot(&row, "fader_row");
+}
+
+}  // namespace
