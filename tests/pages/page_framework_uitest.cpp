@@ -10,15 +10,25 @@ namespace {
 // Every hook of every test page appends "<page>:<hook>[:arg]".
 std::vector<std::string> calls;
 
-std::string tag(QWidget* page) { return page->objectName().toStdString(); }
+std::string tag(QWidget* page) {
+    return page->objectName().toStdString();
+}
 
-void rec_create(QWidget* page, int) { calls.push_back(tag(page) + ":create"); }
-void rec_leave(QWidget* page) { calls.push_back(tag(page) + ":leave"); }
-void rec_show(QWidget* page) { calls.push_back(tag(page) + ":show"); }
+void rec_create(QWidget* page, int) {
+    calls.push_back(tag(page) + ":create");
+}
+void rec_leave(QWidget* page) {
+    calls.push_back(tag(page) + ":leave");
+}
+void rec_show(QWidget* page) {
+    calls.push_back(tag(page) + ":show");
+}
 void rec_enter(QWidget* page, int arg) {
     calls.push_back(tag(page) + ":enter:" + std::to_string(arg));
 }
-void rec_key(QWidget* page, int key) { calls.push_back(tag(page) + ":key:" + std::to_string(key)); }
+void rec_key(QWidget* page, int key) {
+    calls.push_back(tag(page) + ":key:" + std::to_string(key));
+}
 void rec_encoder(QWidget* page, int, int step) {
     calls.push_back(tag(page) + ":step:" + std::to_string(step));
 }
@@ -28,24 +38,25 @@ void rec_param(QWidget* page, uint16_t id, uint16_t value, bool from_device) {
 }
 
 page_desc rec_desc(int id) {
-    return {id,        page_name(id), rec_create,  rec_leave, rec_show, rec_enter,
-            rec_key,   rec_encoder,   nullptr,     rec_param, nullptr,  nullptr};
+    return {id,      page_name(id), rec_create, rec_leave, rec_show, rec_enter,
+            rec_key, rec_encoder,   nullptr,    rec_param, nullptr,  nullptr};
 }
 
-const page_desc descs[] = {rec_desc(PAGE_HOME),   rec_desc(PAGE_HOME_LAYER),
-                           rec_desc(PAGE_INPUT),  rec_desc(PAGE_PLAYER),
+const page_desc descs[] = {rec_desc(PAGE_HOME),    rec_desc(PAGE_HOME_LAYER),
+                           rec_desc(PAGE_INPUT),   rec_desc(PAGE_PLAYER),
                            rec_desc(PAGE_SETTING), rec_desc(PAGE_SET_MODE)};
-const page_desc no_create = {PAGE_DCA, "dca", nullptr, nullptr, nullptr, nullptr,
+const page_desc no_create = {PAGE_DCA, "dca",   nullptr, nullptr, nullptr, nullptr,
                              nullptr,  nullptr, nullptr, nullptr, nullptr, nullptr};
 
 int navigations_announced = 0;
-int media_state_value = 0;
 
 class navigation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id) page_registry_set(id, nullptr);
-        for (const page_desc& d : descs) page_registry_set(d.id, &d);
+        for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
+            page_registry_set(id, nullptr);
+        for (const page_desc& d : descs)
+            page_registry_set(d.id, &d);
         page_registry_set(PAGE_DCA, &no_create);
         static const int root_ids[] = {0, 1, 2, 3, 4, 5, 6, 7};
         window_.resize(400, 300);
@@ -56,7 +67,6 @@ protected:
         navigations_announced = 0;
         page_services s;
         s.before_navigation = [] { ++navigations_announced; };
-        s.media_state = [] { return media_state_value; };
         page_services_set(s);
         calls.clear();
     }
@@ -122,37 +132,21 @@ TEST_F(navigation, an_empty_host_reports_no_page) {
     EXPECT_EQ(page_host_current_id(host), PAGE_SET_MODE);
 }
 
-TEST_F(navigation, front_panel_keys_navigate) {
-    struct row {
-        const char* name;
-        int media_state;
-        int key;
-        int page;
-        std::string last_call;
-    } rows[] = {
-        {"key 4 opens the player", 0, 4, PAGE_PLAYER, "player:enter:2"},
-        {"key 4 in recorder state", 5, 4, PAGE_PLAYER, "player:enter:5"},
-        {"key 5 opens the settings", 0, 5, PAGE_SETTING, "setting:enter:0"},
-        {"key 6 goes home", 0, 6, PAGE_HOME, "home:enter:0"},
-        {"key 7 opens the current layer", 0, 7, PAGE_HOME_LAYER, "home_layer:enter:0"},
-    };
-    for (const row& r : rows) {
-        nav_to(PAGE_INPUT, 0);
-        media_state_value = r.media_state;
-        calls.clear();
-        page_front_key(r.key);
-        EXPECT_EQ(current_page_id(), r.page) << r.name;
-        ASSERT_FALSE(calls.empty()) << r.name;
-        EXPECT_EQ(calls.back(), r.last_call) << r.name;
-    }
-    media_state_value = 0;
+TEST_F(navigation, next_layer_opens_the_layer_page_at_the_current_layer) {
+    nav_to(PAGE_INPUT, 0);
+    current_layer_set(2);
+    calls.clear();
+    page_next_layer();
+    EXPECT_EQ(current_page_id(), PAGE_HOME_LAYER);
+    EXPECT_EQ(calls.back(), "home_layer:enter:2");
+    EXPECT_EQ(current_layer(), 2);
 }
 
-TEST_F(navigation, key_7_on_the_layer_page_walks_the_layers_round) {
+TEST_F(navigation, next_layer_on_the_layer_page_walks_the_layers_round) {
     nav_to(PAGE_HOME_LAYER, 0);
     for (int expected : {1, 2, 0}) {
         calls.clear();
-        page_front_key(7);
+        page_next_layer();
         EXPECT_EQ(current_layer(), expected);
         EXPECT_EQ(calls.front(), "home_layer:enter:" + std::to_string(expected));
         EXPECT_EQ(calls.back(), "home_layer:enter:-2");
@@ -160,19 +154,21 @@ TEST_F(navigation, key_7_on_the_layer_page_walks_the_layers_round) {
 }
 
 TEST_F(navigation, keys_and_steps_reach_the_layer_page_first_then_the_current_page) {
-    page_front_key(9);
+    page_key(9);
     page_encoder(0, 1);
     EXPECT_TRUE(calls.empty());  // no pages yet
+    page_key(7);                 // fixed keys are not routed
+    EXPECT_TRUE(calls.empty());
 
     nav_to(PAGE_HOME_LAYER, 0);
     calls.clear();
-    page_front_key(9);
+    page_key(9);
     page_encoder(0, -1);
     EXPECT_EQ(calls, (std::vector<std::string>{"home_layer:key:9", "home_layer:step:-1"}));
 
     nav_to(PAGE_INPUT, 0);
     calls.clear();
-    page_front_key(8);
+    page_key(8);
     page_encoder(0, 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"home_layer:key:8", "input:key:8",
                                                "home_layer:step:1", "input:step:1"}));

@@ -5,25 +5,30 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 
 #include "core/app_state.h"
-#include "core/clock.h"
+#include "core/app_wiring.h"
 #include "core/assets.h"
+#include "core/clock.h"
 #include "core/cmdline.h"
 #include "core/encoder.h"
 #include "core/lang.h"
 #include "core/log.h"
 #include "core/status.h"
+#include "link/discovery.h"
+#include "link/transport.h"
 #include "pages/page_framework.h"
 #include "pages/strip_model.h"
+#include "pages/ui_kit.h"
 #include "platform/posix/settings.h"
-#include "protocol/defaults.h"
-#include "protocol/param_table.h"
 #include "platform/posix/wake.h"
 #include "platform/qt/host_window.h"
+#include "protocol/defaults.h"
+#include "protocol/engine.h"
 
 namespace {
 
@@ -34,7 +39,9 @@ std::atomic<int> quit_signal{0};
 bool starting_up = true;
 uint32_t process_start_ms = 0;
 
-void on_quit_signal(int) { quit_signal.store(1); }
+void on_quit_signal(int) {
+    quit_signal.store(1);
+}
 
 // A failing platform plugin (no display) is fatal in Qt; until the window exists that means
 // "the window cannot be created", which ends the process with 255.
@@ -43,57 +50,37 @@ void startup_message_handler(QtMsgType type, const QMessageLogContext&, const QS
     if (type == QtFatalMsg && starting_up) std::_Exit(255);
 }
 
-// The parameter table's view of the pages.
-class app_param_hooks final : public param_hooks {
-public:
-    void page_param_changed(uint16_t id, uint16_t value, bool from_data_center) override {
-        ::page_param_changed(id, value, from_data_center);
-    }
-    bool surface_locked() override { return param_get(PARAM_LOCK_STATE) != 0; }
-};
-
-// The status timer's view of the other subsystems.
-class app_status_ops final : public status_ops {
-public:
-    void param_request(uint16_t) override {}
-    void param_request_span(uint16_t, uint16_t) override {}
-    bool device_list_is_open() override { return false; }
-    void loading_box_show() override {}
-    void global_bar_set_link(bool) override {}
-    void identity_request() override {}
-    void call_later(uint32_t ms, std::function<void()> fn) override {
-        QTimer::singleShot(static_cast<int>(ms), qApp, std::move(fn));
-    }
-    void full_read() override {}
-    void transport_close() override {}
-};
-
 // One pass of the protocol side of the main loop; runs once the user interface is built.
 void main_loop_step() {
     if (quit_signal.load()) {
         quit_signal.store(0);
-        if (QWidget* w = QApplication::activeWindow()) w->close();
-        else QApplication::quit();
+        if (QWidget* w = QApplication::activeWindow())
+            w->close();
+        else
+            QApplication::quit();
     }
     if (!app.ui_ready) return;
+    protocol_pump();
 }
 
-const int ROOT_PAGES[] = {PAGE_HOME,   PAGE_HOME_LAYER, PAGE_INPUT,  PAGE_OUTPUT,
-                          PAGE_EFX,    PAGE_DCA,        PAGE_PLAYER, PAGE_SETTING};
+const int ROOT_PAGES[] = {PAGE_HOME, PAGE_HOME_LAYER, PAGE_INPUT,  PAGE_OUTPUT,
+                          PAGE_EFX,  PAGE_DCA,        PAGE_PLAYER, PAGE_SETTING};
 
 // Builds the user interface in its fixed order.
 void build_ui(host_window* window) {
-    static app_param_hooks param_hooks_impl;
+    wake_init();
     strip_table_init();
-    param_defaults_load();
-    param_hooks_set(&param_hooks_impl);
+    app_wiring_install();
+    protocol_init();
+    transport_open();
     page_registry_init();
+    ui_top_layer_set(window);
+    notice_overlay_create();
     page_host* root = page_host_create(window->root(), ROOT_PAGES, 8);
     window->root_layout()->addWidget(root, 1);
     page_root_set(root);
     encoder_set_route(page_encoder);
     nav_to(PAGE_HOME, 0);
-    wake_init();
     app.ui_ready = 1;
 }
 
@@ -124,30 +111,31 @@ int app_main(int argc, char** argv) {
     early_actions early;
     preset_file_sync(PRESET_FILE_NAME);
     early.write_preset = [] { return preset_file_write() == 0; };
-    early.wait_data_center = [] { return false; };
+    early.wait_data_center = [] { return wait_for_data_center(); };
     int status = early_options(argc, argv, early);
     if (status >= 0) return status;
 
     qInstallMessageHandler(startup_message_handler);
     int qt_argc = 1;  // our options are not Qt's
     QApplication qapp(qt_argc, argv);
+    // Qt adopts the user's locale; numbers on the wire and in logs keep the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     auto window = std::make_unique<host_window>();
     window->show_by_screen_size();
     starting_up = false;
     qInstallMessageHandler(nullptr);
     if (std::getenv("QXR90_TRACE_STARTUP")) {
-        QObject::connect(window.get(), &host_window::first_frame, [] {
-            log_printf("first frame: %u ms\n", tick_ms() - process_start_ms);
-        });
+        QObject::connect(window.get(), &host_window::first_frame,
+                         [] { log_printf("first frame: %u ms\n", tick_ms() - process_start_ms); });
     }
 
     select_language();
-    app.local_data_center = 0;
+    app.local_data_center = local_probe();
     log_printf("local device: %s\r\n", app.local_data_center ? "true" : "false");
     status = parse_options(argc, argv);
     if (status >= 0) return status;
 
-    // fonts_preload(); (assets land next)
+    fonts_preload();
     build_ui(window.get());
     std::signal(SIGTERM, on_quit_signal);
     std::signal(SIGINT, on_quit_signal);

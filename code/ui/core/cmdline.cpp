@@ -27,7 +27,8 @@ int early_options(int argc, char** argv, const early_actions& actions) {
 int option_int(const char* text) {
     if (!text) return 0;
     const char* p = text;
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = (*p++ == '-');
     long long v = 0;

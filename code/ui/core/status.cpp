@@ -67,4 +67,6 @@ const char* ui_version_from_date(const char* date) {
     return text;
 }
 
-const char* ui_version_text() { return ui_version_from_date(__DATE__); }
+const char* ui_version_text() {
+    return ui_version_from_date(__DATE__);
+}

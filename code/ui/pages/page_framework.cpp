@@ -10,19 +10,16 @@ int layer_current = 0;
 page_services services;
 
 const char* const page_names[PAGE_REGISTRY_SLOTS] = {
-    "home", "home_layer", "input", "output", "efx",      "dca",     "player",
-    "setting", "set_mode", "set_copy", "", "", "network", "set_lang",
-    "", "set_sys", "charts", "outcomp", "outlink", "chinfo",
+    "home",    "home_layer", "input",    "output",  "efx",     "dca",     "player",
+    "setting", "set_mode",   "set_copy", "",        "",        "network", "set_lang",
+    "",        "set_sys",    "charts",   "outcomp", "outlink", "chinfo",
 };
 
-constexpr int KEY_PLAYER = 4;
-constexpr int KEY_SETTINGS = 5;
-constexpr int KEY_HOME = 6;
-constexpr int KEY_NEXT_LAYER = 7;
-constexpr int MEDIA_STATE_RECORDER = 5;
-constexpr int PLAYER_ARG_PLAYER = 2;
+constexpr int KEY_LAST_FIXED = 7;  // keys 0..7 have fixed meanings elsewhere
 
-QWidget* layer_page() { return root_host ? root_host->page_of(PAGE_HOME_LAYER) : nullptr; }
+QWidget* layer_page() {
+    return root_host ? root_host->page_of(PAGE_HOME_LAYER) : nullptr;
+}
 
 }  // namespace
 
@@ -38,10 +35,13 @@ const char* page_name(int id) {
     return id >= 0 && id < PAGE_REGISTRY_SLOTS ? page_names[id] : "";
 }
 
-void page_services_set(const page_services& s) { services = s; }
+void page_services_set(const page_services& s) {
+    services = s;
+}
 
 page_host::page_host(QWidget* parent, const int* ids, int count) : QWidget(parent) {
-    for (int i = 0; i < count; ++i) slots_.push_back({nullptr, ids[i]});
+    for (int i = 0; i < count; ++i)
+        slots_.push_back({nullptr, ids[i]});
 }
 
 QWidget* page_host::page_of(int id) const {
@@ -101,47 +101,46 @@ std::pair<const page_desc*, QWidget*> page_host_current(page_host* host) {
     return {page_registry_get(host->current_id()), host->current()};
 }
 
-int page_host_current_id(page_host* host) { return host ? host->current_id() : PAGE_NONE; }
+int page_host_current_id(page_host* host) {
+    return host ? host->current_id() : PAGE_NONE;
+}
 
-void page_root_set(page_host* host) { root_host = host; }
-page_host* page_root() { return root_host; }
-void nav_to(int id, int arg) { page_host_show(root_host, id, arg); }
-std::pair<const page_desc*, QWidget*> current_page() { return page_host_current(root_host); }
-int current_page_id() { return page_host_current_id(root_host); }
+void page_root_set(page_host* host) {
+    root_host = host;
+}
+page_host* page_root() {
+    return root_host;
+}
+void nav_to(int id, int arg) {
+    page_host_show(root_host, id, arg);
+}
+std::pair<const page_desc*, QWidget*> current_page() {
+    return page_host_current(root_host);
+}
+int current_page_id() {
+    return page_host_current_id(root_host);
+}
 
-int current_layer() { return layer_current; }
+int current_layer() {
+    return layer_current;
+}
 void current_layer_set(int layer) {
     if (layer >= 0 && layer < LAYER_COUNT) layer_current = layer;
 }
 
-void page_front_key(int key) {
-    switch (key) {
-        case KEY_PLAYER: {
-            int state = services.media_state ? services.media_state() : 0;
-            nav_to(PAGE_PLAYER, state == MEDIA_STATE_RECORDER ? MEDIA_STATE_RECORDER
-                                                              : PLAYER_ARG_PLAYER);
-            return;
-        }
-        case KEY_SETTINGS:
-            nav_to(PAGE_SETTING, 0);
-            return;
-        case KEY_HOME:
-            nav_to(PAGE_HOME, 0);
-            return;
-        case KEY_NEXT_LAYER:
-            if (layer_page() && current_page_id() == PAGE_HOME_LAYER) {
-                layer_current = (layer_current + 1) % LAYER_COUNT;
-                const page_desc* d = page_registry_get(PAGE_HOME_LAYER);
-                if (d && d->enter) d->enter(layer_page(), layer_current);
-                nav_to(PAGE_HOME_LAYER, LAYER_ARG_KEEP);
-            } else {
-                nav_to(PAGE_HOME_LAYER, layer_current);
-            }
-            return;
-        default:
-            break;
+void page_next_layer() {
+    if (layer_page() && current_page_id() == PAGE_HOME_LAYER) {
+        layer_current = (layer_current + 1) % LAYER_COUNT;
+        const page_desc* d = page_registry_get(PAGE_HOME_LAYER);
+        if (d && d->enter) d->enter(layer_page(), layer_current);
+        nav_to(PAGE_HOME_LAYER, LAYER_ARG_KEEP);
+    } else {
+        nav_to(PAGE_HOME_LAYER, layer_current);
     }
-    if (key <= KEY_NEXT_LAYER) return;
+}
+
+void page_key(int key) {
+    if (key <= KEY_LAST_FIXED) return;
     const page_desc* layer = page_registry_get(PAGE_HOME_LAYER);
     if (QWidget* lp = layer_page(); lp && layer && layer->key) layer->key(lp, key);
     auto [desc, page] = current_page();

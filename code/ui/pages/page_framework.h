@@ -66,7 +66,7 @@ const char* page_name(int id);
 // A widget that holds a fixed list of pages and shows one of them at a time.
 class page_host : public QWidget {
     Q_OBJECT
-public:
+  public:
     page_host(QWidget* parent, const int* ids, int count);
 
     struct slot {
@@ -82,10 +82,10 @@ public:
     // The page object of an id if it has been created, else null.
     QWidget* page_of(int id) const;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     std::vector<slot> slots_;
     QWidget* current_ = nullptr;
     int current_id_ = PAGE_NONE;
@@ -111,8 +111,10 @@ void current_layer_set(int layer);
 
 // ---- Input routing ------------------------------------------------------------------
 
-// Front-panel keys 4..7 navigate; keys above 7 go to the layer page, then the current page.
-void page_front_key(int key);
+// Front-panel key 7: the next fader layer when the layer page is shown, else the layer page.
+void page_next_layer();
+// Front-panel keys above 7: first the layer page (if it exists), then the current page.
+void page_key(int key);
 // A wheel or arrow step: first the layer page (if it exists), then the current page.
 void page_encoder(int source, int step);
 
@@ -124,11 +126,10 @@ void page_mode_name_changed(int mode, const char* text);
 
 // ---- Services the framework calls into ----------------------------------------------
 
-// Work done on every navigation before the page changes (closing an open text entry), and
-// the media state that front-panel key 4 consults. Installed by the program.
+// Work done on every navigation before the page changes (closing an open text entry).
+// Installed by the program.
 struct page_services {
     void (*before_navigation)() = nullptr;
-    int (*media_state)() = nullptr;
 };
 void page_services_set(const page_services& services);
 

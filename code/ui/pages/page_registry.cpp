@@ -15,9 +15,11 @@ void placeholder_create(QWidget* page, int id) {
     layout->addWidget(label);
 }
 
-#define PLACEHOLDER(ID, NAME) \
-    page_desc { ID, NAME, placeholder_create, nullptr, nullptr, nullptr, nullptr, nullptr, \
-                nullptr, nullptr, nullptr, nullptr }
+#define PLACEHOLDER(ID, NAME)                                                               \
+    page_desc {                                                                             \
+        ID, NAME, placeholder_create, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, \
+            nullptr, nullptr, nullptr                                                       \
+    }
 
 const page_desc placeholders[] = {
     PLACEHOLDER(PAGE_HOME, "home"),         PLACEHOLDER(PAGE_HOME_LAYER, "home_layer"),
@@ -34,6 +36,8 @@ const page_desc placeholders[] = {
 }  // namespace
 
 void page_registry_init() {
-    for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id) page_registry_set(id, nullptr);
-    for (const page_desc& d : placeholders) page_registry_set(d.id, &d);
+    for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
+        page_registry_set(id, nullptr);
+    for (const page_desc& d : placeholders)
+        page_registry_set(d.id, &d);
 }

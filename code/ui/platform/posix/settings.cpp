@@ -66,7 +66,9 @@ std::string read_key(const char* section, const char* key) {
 
 }  // namespace
 
-void settings_set_path(const std::string& path) { settings_path = path; }
+void settings_set_path(const std::string& path) {
+    settings_path = path;
+}
 
 std::string settings_system_lang() {
     const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -75,7 +77,7 @@ std::string settings_system_lang() {
         if (!s || !*s) continue;
         // Chinese (PRC) only: zh_CN, zh_CN.UTF-8, zh-CN; other Chinese locales read English.
         return (strncasecmp(s, "zh_CN", 5) == 0 || strncasecmp(s, "zh-CN", 5) == 0) ? "zh-cn"
-                                                                                   : "en";
+                                                                                    : "en";
     }
     return "en";
 }
@@ -119,7 +121,8 @@ int settings_set_lang(const char* text) {
     std::string tmp = settings_path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::trunc);
-        for (const std::string& l : lines) out << l << "\r\n";
+        for (const std::string& l : lines)
+            out << l << "\r\n";
         if (!out.good()) {
             std::remove(tmp.c_str());
             return -1;

@@ -33,7 +33,9 @@ host_window::host_window(QWidget* parent) : QWidget(parent) {
     qApp->installEventFilter(this);
 }
 
-host_window::~host_window() { qApp->removeEventFilter(this); }
+host_window::~host_window() {
+    qApp->removeEventFilter(this);
+}
 
 void host_window::show_by_screen_size() {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -67,7 +69,9 @@ bool host_window::eventFilter(QObject* watched, QEvent* event) {
     if (!w || w->window() != this) return false;
     auto* we = static_cast<QWheelEvent*>(event);
     int notches = wheel_take_notches(wheel_units_, we->angleDelta().y());
-    for (int i = 0; i < notches; ++i) encoder_step(0, +1);
-    for (int i = 0; i > notches; --i) encoder_step(0, -1);
+    for (int i = 0; i < notches; ++i)
+        encoder_step(0, +1);
+    for (int i = 0; i > notches; --i)
+        encoder_step(0, -1);
     return true;
 }

@@ -8,7 +8,7 @@ class QVBoxLayout;
 // into an encoder step.
 class host_window : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int WIDTH = 1280;
     static constexpr int HEIGHT = 800;
 
@@ -22,15 +22,15 @@ public:
     QWidget* root() const { return root_; }
     QVBoxLayout* root_layout() const { return root_layout_; }
 
-signals:
+  signals:
     void first_frame();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* root_;
     QVBoxLayout* root_layout_;
     int wheel_units_ = 0;

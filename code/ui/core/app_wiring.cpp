@@ -1,0 +1,133 @@
+#include "core/app_wiring.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/assets.h"
+#include "core/lang.h"
+#include "core/text_entry.h"
+#include "link/transport.h"
+#include "pages/page_framework.h"
+#include "pages/ui_kit.h"
+#include "protocol/outbound.h"
+
+// ---- Parameter table ----
+
+void app_param_hooks::page_param_changed(uint16_t id, uint16_t value, bool from_data_center) {
+    ::page_param_changed(id, value, from_data_center);
+}
+
+void app_param_hooks::global_bar_set_fader(int, int, double) {}
+
+void app_param_hooks::panel_refresh_soon() {}
+
+bool app_param_hooks::surface_locked() {
+    return param_get(PARAM_LOCK_STATE) != 0;
+}
+
+bool app_param_hooks::mode_recall_pending() {
+    return ::mode_recall_pending() != 0;
+}
+
+// ---- Protocol engine ----
+
+bool app_protocol_hooks::page_exists() {
+    return ::current_page_id() != PAGE_NONE;
+}
+
+int app_protocol_hooks::current_page_id() {
+    int id = ::current_page_id();
+    return id == PAGE_NONE ? -1 : id;
+}
+
+void app_protocol_hooks::nav_to(int page, int arg) {
+    ::nav_to(page, arg);
+}
+
+void app_protocol_hooks::layer_next() {
+    page_next_layer();
+}
+
+void app_protocol_hooks::page_key(uint16_t key) {
+    ::page_key(key);
+}
+
+void app_protocol_hooks::page_encoder(int control, int16_t value) {
+    ::page_encoder(control, value);
+}
+
+void app_protocol_hooks::strip_name_changed(int slot, const char* name) {
+    page_name_changed(slot, name);
+}
+
+void app_protocol_hooks::mode_name_changed(int mode, const char* name) {
+    page_mode_name_changed(mode, name);
+}
+
+void app_protocol_hooks::toast(const char* text, uint16_t color, uint32_t duration_ms, int font_px,
+                               bool modal) {
+    toast_show(tr(text), color, duration_ms, font_px > 0 ? &font_get(font_px) : nullptr, modal);
+}
+
+void app_protocol_hooks::loading_box_hide() {
+    ::loading_box_hide();
+}
+
+void app_protocol_hooks::identity_notice(const char* text) {
+    if (!notice_overlay()) return;
+    notice_label()->setText(QString::fromUtf8(tr(text)));
+    notice_overlay()->show();
+    notice_overlay()->raise();
+}
+
+// ---- Status timer ----
+
+void app_status_ops::param_request(uint16_t id) {
+    ::param_request(id);
+}
+
+void app_status_ops::param_request_span(uint16_t first, uint16_t last) {
+    ::param_request_span(first, last);
+}
+
+bool app_status_ops::device_list_is_open() {
+    return false;
+}
+
+void app_status_ops::loading_box_show() {
+    ::loading_box_show();
+}
+
+void app_status_ops::global_bar_set_link(bool) {}
+
+void app_status_ops::identity_request() {
+    ::identity_request();
+}
+
+void app_status_ops::call_later(uint32_t ms, std::function<void()> fn) {
+    QTimer::singleShot(static_cast<int>(ms), std::move(fn));
+}
+
+void app_status_ops::full_read() {
+    ::full_read();
+}
+
+void app_status_ops::transport_close() {
+    ::transport_close();
+}
+
+// ---- Installation ----
+
+void app_wiring_install() {
+    static app_param_hooks table_hooks;
+    static app_protocol_hooks engine_hooks;
+    param_hooks_set(&table_hooks);
+    protocol_hooks_set(&engine_hooks);
+    page_services services;
+    services.before_navigation = [] {
+        text_entry_cancel();
+        text_entry_hide_icon();
+    };
+    page_services_set(services);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Connects the Qt-free core (parameter table, protocol engine, status timer) to the pages,
+// dialogs and overlays built on top of it. One place, so every cross-layer call is visible.
+#include "core/status.h"
+#include "protocol/param_table.h"
+#include "protocol/protocol_hooks.h"
+
+class QWidget;
+
+// The table's side effects on the pages and the global bar.
+class app_param_hooks final : public param_hooks {
+  public:
+    void page_param_changed(uint16_t id, uint16_t value, bool from_data_center) override;
+    void global_bar_set_fader(int block, int index, double level_db) override;
+    void panel_refresh_soon() override;
+    bool surface_locked() override;
+    bool mode_recall_pending() override;
+};
+
+// What the engine hands to the pages and the kit.
+class app_protocol_hooks final : public protocol_hooks {
+  public:
+    bool page_exists() override;
+    int current_page_id() override;
+    void nav_to(int page, int arg) override;
+    void layer_next() override;
+    void page_key(uint16_t key) override;
+    void page_encoder(int control, int16_t value) override;
+    void strip_name_changed(int slot, const char* name) override;
+    void mode_name_changed(int mode, const char* name) override;
+    void toast(const char* text, uint16_t color, uint32_t duration_ms, int font_px,
+               bool modal) override;
+    void loading_box_hide() override;
+    void identity_notice(const char* text) override;
+};
+
+// The status timer's view of the rest of the system.
+class app_status_ops final : public status_ops {
+  public:
+    void param_request(uint16_t id) override;
+    void param_request_span(uint16_t first, uint16_t last) override;
+    bool device_list_is_open() override;
+    void loading_box_show() override;
+    void global_bar_set_link(bool online) override;
+    void identity_request() override;
+    void call_later(uint32_t ms, std::function<void()> fn) override;
+    void full_read() override;
+    void transport_close() override;
+};
+
+// Installs the hooks above and the navigation services; called once while the UI is built.
+void app_wiring_install();
