@@ -304,6 +304,11 @@ struct fault_case {
     bool answers;
 };
 
+// Test names in listings show the row name instead of the bytes.
+void PrintTo(const fault_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SimulatorFault : public Simulator, public ::testing::WithParamInterface<fault_case> {};
 
 TEST_P(SimulatorFault, MisbehavesOnRequest) {

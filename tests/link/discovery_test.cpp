@@ -32,6 +32,11 @@ struct reply_case {
     const char* listed_name;
 };
 
+// Test names in listings show the row name instead of the bytes.
+void PrintTo(const reply_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DiscoveryAccept : public ::testing::TestWithParam<reply_case> {};
 
 TEST_P(DiscoveryAccept, ValidatesAndNamesTheReply) {

@@ -79,6 +79,11 @@ struct extract_case {
     int32_t left;
 };
 
+// Test names in listings show the row name instead of the bytes.
+void PrintTo(const extract_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FrameExtract : public ::testing::TestWithParam<extract_case> {};
 
 TEST_P(FrameExtract, ReassemblesAsThePumpDoes) {
@@ -210,6 +215,11 @@ struct valid_case {
     bytes datagram;
     bool valid;
 };
+
+// Test names in listings show the row name instead of the bytes.
+void PrintTo(const valid_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 bytes extended_frame(size_t total) {
     bytes f(total, 0x22);

@@ -296,6 +296,11 @@ struct quiet_case {
     uint32_t link_type;
 };
 
+// Test names in listings show the row name instead of the bytes.
+void PrintTo(const quiet_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class QuietLink : public LinkTest, public ::testing::WithParamInterface<quiet_case> {};
 
 TEST_P(QuietLink, SendsNothingReceivesNothingButDumps) {
