@@ -124,13 +124,16 @@ int app_main(int argc, char** argv) {
     window->show_by_screen_size();
     starting_up = false;
     qInstallMessageHandler(nullptr);
-    if (std::getenv("QXR90_TRACE_STARTUP")) {
+    const bool trace_startup = std::getenv("QXR90_TRACE_STARTUP") != nullptr;
+    if (trace_startup) {
         QObject::connect(window.get(), &host_window::first_frame,
                          [] { log_printf("first frame: %u ms\n", tick_ms() - process_start_ms); });
     }
 
     select_language();
+    uint32_t probe_start = tick_ms();
     app.local_data_center = local_probe();
+    if (trace_startup) log_printf("local probe: %u ms\n", tick_ms() - probe_start);
     log_printf("local device: %s\r\n", app.local_data_center ? "true" : "false");
     status = parse_options(argc, argv);
     if (status >= 0) return status;
