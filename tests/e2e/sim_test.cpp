@@ -381,6 +381,102 @@ TEST_F(Simulator, TcpCarriesTheSameMessages) {
     EXPECT_EQ(types, (std::vector<uint8_t>{MSG_IDENTITY, MSG_PARAM_READ}));
 }
 
+// Listing packets of the media module, reassembled from the type-113 data frames.
+struct listing {
+    uint8_t kind;
+    uint16_t item;
+    uint8_t flags;
+    uint32_t id;
+    bytes name;
+};
+
+std::optional<listing> next_listing(client& c) {
+    bytes stream;
+    for (int k = 0; k < 64; ++k) {
+        auto f = c.expect(MSG_MEDIA, 1000);
+        if (!f) return std::nullopt;
+        if (f->size() != 17 || (*f)[3] != 0x82) continue;  // status frames pass by
+        stream.insert(stream.end(), f->begin() + 5, f->begin() + 5 + (*f)[4]);
+        if (stream.size() < 3 || stream.size() < size_t(get_be16(&stream[1]) + 3)) continue;
+        size_t total = get_be16(&stream[1]) + 3;
+        uint8_t sum = 0;
+        for (size_t i = 0; i + 1 < total; ++i)
+            sum = uint8_t(sum + stream[i]);
+        if (stream[0] != 0xAA || stream[total - 1] != sum) return std::nullopt;
+        return listing{stream[3], get_be16(&stream[4]), stream[6],
+                       uint32_t(get_be16(&stream[8])) << 16 | get_be16(&stream[10]),
+                       bytes(stream.begin() + 12, stream.begin() + long(total) - 1)};
+    }
+    return std::nullopt;
+}
+
+bytes enter_folder(uint32_t e, uint8_t action = 0x02) {
+    return {uint8_t(e >> 16),
+            uint8_t(e >> 24),
+            0xD1,
+            uint8_t(e),
+            uint8_t(e >> 8),
+            0xD2,
+            action,
+            0x00,
+            0xD0};
+}
+
+bytes query_item(uint16_t n) {
+    return {uint8_t(n), uint8_t(n >> 8), 0xD1, 0x08, 0x00, 0xD0};
+}
+
+bytes ascii(const char* s) {
+    return bytes(s, s + std::char_traits<char>::length(s));
+}
+
+TEST_F(Simulator, MediaModuleListsItsDiskOneEntryAtATime) {
+    start({"--media-ms", "0"});
+    client c(sim.udp_port);
+    c.send(frame(MSG_MEDIA_CMD, enter_folder(0)));
+    auto first = next_listing(c);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, ascii("Music"));
+    EXPECT_EQ(first->flags & 0x41, 0x00) << "a folder, not the last entry";
+    c.send(frame(MSG_MEDIA_CMD, query_item(first->item)));
+    auto second = next_listing(c);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->name, ascii("Live"));
+    c.send(frame(MSG_MEDIA_CMD, query_item(second->item)));
+    auto third = next_listing(c);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->name, ascii("Intro.mp3"));
+    EXPECT_EQ(third->flags & 0x41, 0x41) << "a file, the last entry";
+
+    c.send(frame(MSG_MEDIA_CMD, enter_folder(first->id)));
+    auto song = next_listing(c);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->name, ascii("Song A.mp3"));
+    c.send(frame(MSG_MEDIA_CMD, query_item(2)));
+    auto utf16 = next_listing(c);
+    ASSERT_TRUE(utf16);
+    EXPECT_EQ(utf16->flags & 0x80, 0x80);
+    EXPECT_EQ(utf16->name,
+              bytes({'C', 0, 'a', 0, 'f', 0, 0xE9, 0, '.', 0, 'f', 0, 'l', 0, 'a', 0, 'c', 0}));
+
+    c.send(frame(MSG_MEDIA_CMD, enter_folder(0x201)));
+    auto empty = next_listing(c);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->kind, 2) << "an empty folder";
+
+    c.send(frame(MSG_MEDIA_CMD, enter_folder(song->id, 0x01)));
+    auto playing = next_listing(c);
+    ASSERT_TRUE(playing);
+    EXPECT_EQ(playing->kind, 0);
+    EXPECT_EQ(playing->name, ascii("Song A.mp3"));
+
+    c.send(frame(MSG_MEDIA_CMD, {0x00, 0x00, 0xC8}));  // recorder
+    auto status = c.expect(MSG_MEDIA);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->size(), 17u);
+    EXPECT_EQ((*status)[3 + 1], 5) << "the recorder is the active mode";
+}
+
 // Discovery broadcasts on every adapter: only inside the private namespace of tools/test.sh.
 TEST_F(Simulator, DiscoveryListsIt) {
     const char* netns = std::getenv("QX_NETNS");

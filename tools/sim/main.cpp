@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +26,7 @@
 #include "link/frame.h"
 #include "protocol/messages.h"
 #include "sim_engine.h"
+#include "sim_media.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ struct options {
     bool tcp = false;
     int tcp_port = 8087;
     uint32_t heartbeat_ms = HEARTBEAT_PERIOD_MS;
+    uint32_t media_ms = 1000;
     double drop = 0.0;
     uint32_t seed = 1;
     int silent_after_s = -1;
@@ -70,6 +72,7 @@ const char USAGE[] =
     "  --password-env NAME   take that password from environment variable NAME\n"
     "  --push ID=VALUE@MS    notify a change MS milliseconds after start (repeatable)\n"
     "  --heartbeat-ms N      heartbeat period (default 1000, 0 = none)\n"
+    "  --media-ms N          media module status period (default 1000, 0 = none)\n"
     "  --drop FRACTION       drop this fraction (0..1) of the frames it sends\n"
     "  --seed N              seed of the drop decisions (default 1)\n"
     "  --no-ack              apply writes without acknowledging them\n"
@@ -168,10 +171,10 @@ bool parse_options(int argc, char** argv, options& o) {
             auto p = parse_push(v);
             if (!p) return std::fprintf(stderr, "qxr90-sim: bad --push '%s'\n", v), false;
             o.pushes.push_back(*p);
-        } else if (a == "--heartbeat-ms") {
+        } else if (a == "--heartbeat-ms" || a == "--media-ms") {
             auto n = number(v, 0, 3600000);
             if (!n) return std::fprintf(stderr, "qxr90-sim: bad period '%s'\n", v), false;
-            o.heartbeat_ms = static_cast<uint32_t>(*n);
+            (a == "--heartbeat-ms" ? o.heartbeat_ms : o.media_ms) = static_cast<uint32_t>(*n);
         } else if (a == "--drop") {
             char* end = nullptr;
             double d = std::strtod(v, &end);
@@ -228,6 +231,7 @@ class simulator {
   public:
     explicit simulator(const options& o) : opt_(o), rng_(o.seed) {
         sim_init(state_, o.config);
+        sim_media_init(media_);
         tcp_queue_ = ring_create(TCP_QUEUE_SIZE, false);
     }
     ~simulator() {
@@ -258,6 +262,7 @@ class simulator {
         std::fflush(stdout);
         start_ms_ = now_ms();
         next_heartbeat_ = start_ms_ + opt_.heartbeat_ms;
+        next_media_ = start_ms_ + opt_.media_ms;
         return true;
     }
 
@@ -334,7 +339,9 @@ class simulator {
         uint32_t now = now_ms();
         std::vector<sim_frame> out;
         bool quiet = silent();
-        std::string what = sim_handle(state_, f, n, now, out);
+        std::string what = f[2] == MSG_MEDIA_CMD
+                               ? sim_media_command(media_, f + 3, f[1] - 3, now, out)
+                               : sim_handle(state_, f, n, now, out);
         bool probe = n == static_cast<int>(sizeof PRESENCE_PROBE_FRAME) &&
                      std::memcmp(f, PRESENCE_PROBE_FRAME, sizeof PRESENCE_PROBE_FRAME) == 0;
         // Discovery and the presence probe come from short-lived sockets; everything else
@@ -454,6 +461,10 @@ class simulator {
             next_heartbeat_ = now + opt_.heartbeat_ms;
             if (udp_client_ || tcp_conn_ >= 0) emit_to_clients(sim_heartbeat(state_));
         }
+        if (opt_.media_ms && static_cast<int32_t>(now - next_media_) >= 0) {
+            next_media_ = now + opt_.media_ms;
+            if (udp_client_ || tcp_conn_ >= 0) emit_to_clients(sim_media_status(media_, now));
+        }
         for (auto& p : opt_.pushes) {
             if (p.at_ms == UINT32_MAX || now - start_ms_ < p.at_ms) continue;
             for (const auto& f : sim_notify(state_, {{p.id, p.value}}))
@@ -465,6 +476,7 @@ class simulator {
 
     options opt_;
     sim_state state_;
+    sim_media media_;
     std::mt19937 rng_;
     int udp_ = -1;
     int tcp_listen_ = -1;
@@ -478,6 +490,7 @@ class simulator {
     bool silent_announced_ = false;
     uint32_t start_ms_ = 0;
     uint32_t next_heartbeat_ = 0;
+    uint32_t next_media_ = 0;
 };
 
 }  // namespace
