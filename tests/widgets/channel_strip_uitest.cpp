@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "pages/strip_model.h"
 #include "widget_test_util.h"
 #include "widgets/channel_strip.h"
@@ -60,7 +62,7 @@ class strip_ui : public testing::Test {
         c->set_background(rgb565(COLOR_PANEL));
         c->set_border(0, Qt::transparent);
         c->set_text_color(Qt::white);
-        c->name_tag()->set_look({rgb565(tag_color), Qt::transparent, 0, 0, {8, 8, 8, 8}});
+        c->set_tag_color(rgb565(tag_color));
         c->strip_fader()->set_knob_image(knob);
         c->strip_fader()->set_track_color(COLOR_STRIP_FADER_LIT);
         channel_strip_set_meter_range(c, -1, 0, 120);
@@ -150,6 +152,15 @@ TEST_F(strip_ui, hidden_controls_keep_their_place_and_take_no_clicks) {
     EXPECT_EQ(handled_actions(), std::vector<int>{STRIP_ACTION_PHANTOM});
 }
 
+TEST_F(strip_ui, a_control_the_page_hides_gives_its_place_to_the_others) {
+    const QPoint enter_at = s->enter_button()->pos();
+    const int row_h = s->strip_fader()->parentWidget()->height();
+    s->enter_button()->hide();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(s->mute_button()->pos(), enter_at);
+    EXPECT_GT(s->strip_fader()->parentWidget()->height(), row_h);
+}
+
 TEST_F(strip_ui, meters_span_the_knob_travel_in_every_layout) {
     const fader* f = s->strip_fader();
     const int top = f->travel_top();
@@ -175,6 +186,8 @@ TEST_F(strip_ui, meters_span_the_knob_travel_in_every_layout) {
             EXPECT_EQ(m->height(), bottom - top + 2);
         }
     }
+    channel_strip_set_meter_layout(s, 3);  // not a layout: ignored
+    EXPECT_EQ(s->meter_layout(), METER_LAYOUT_TWO);
     // Back to one meter: it fills the meter area inside its padding of 4.
     channel_strip_set_meter_layout(s, METER_LAYOUT_FOUR);
     channel_strip_set_meter_layout(s, METER_LAYOUT_ONE);

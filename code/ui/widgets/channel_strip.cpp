@@ -132,6 +132,12 @@ void channel_strip::set_tag_text(const QString& text) {
     layout_children();
 }
 
+void channel_strip::set_tag_color(const QColor& c) {
+    box_look look = name_tag_->look();
+    look.bg = c;
+    name_tag_->set_look(look);
+}
+
 void channel_strip::set_fader(int32_t tenths_db) {
     fader_->set_value(tenths_db);
     update_level_text();
@@ -198,6 +204,8 @@ level_meter* channel_strip::meter(int which) const {
 }
 
 void channel_strip::set_meter_layout(int layout) {
+    if (layout != METER_LAYOUT_ONE && layout != METER_LAYOUT_TWO && layout != METER_LAYOUT_FOUR)
+        return;
     const int count = meter_arrange(layout, 0, 0, 0).count;
     for (int i = 1; i < STRIP_METER_MAX; ++i) {
         if (i < count && !meters_[i]) {

@@ -33,6 +33,7 @@ class channel_strip : public QWidget {
 
     void set_name(const QString& text);
     void set_tag_text(const QString& text);
+    void set_tag_color(const QColor& c);
     // Fader level (tenths of a dB) and level text; reports nothing.
     void set_fader(int32_t tenths_db);
     // Pan value and text; reports nothing.
@@ -52,6 +53,7 @@ class channel_strip : public QWidget {
     void hide_listen();
     void hide_pan();
 
+    // Layouts other than METER_LAYOUT_ONE, _TWO and _FOUR are ignored.
     void set_meter_layout(int layout);
     int meter_layout() const { return meter_layout_; }
     // which: 0..3 for one meter, -1 for all; absent meters are skipped.
