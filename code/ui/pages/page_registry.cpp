@@ -3,7 +3,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "pages/home_page.h"
+#include "pages/layer_page.h"
 #include "pages/page_framework.h"
+#include "pages/settings_frame.h"
 
 namespace {
 
@@ -22,10 +25,9 @@ void placeholder_create(QWidget* page, int id) {
     }
 
 const page_desc placeholders[] = {
-    PLACEHOLDER(PAGE_HOME, "home"),         PLACEHOLDER(PAGE_HOME_LAYER, "home_layer"),
     PLACEHOLDER(PAGE_INPUT, "input"),       PLACEHOLDER(PAGE_OUTPUT, "output"),
     PLACEHOLDER(PAGE_EFX, "efx"),           PLACEHOLDER(PAGE_DCA, "dca"),
-    PLACEHOLDER(PAGE_PLAYER, "player"),     PLACEHOLDER(PAGE_SETTING, "setting"),
+    PLACEHOLDER(PAGE_PLAYER, "player"),
     PLACEHOLDER(PAGE_SET_MODE, "set_mode"), PLACEHOLDER(PAGE_SET_COPY, "set_copy"),
     PLACEHOLDER(PAGE_NETWORK, "network"),   PLACEHOLDER(PAGE_SET_LANG, "set_lang"),
     PLACEHOLDER(PAGE_SET_SYS, "set_sys"),   PLACEHOLDER(PAGE_CHARTS, "charts"),
@@ -40,4 +42,7 @@ void page_registry_init() {
         page_registry_set(id, nullptr);
     for (const page_desc& d : placeholders)
         page_registry_set(d.id, &d);
+    page_registry_set(PAGE_HOME, &home_page_desc);
+    page_registry_set(PAGE_HOME_LAYER, &layer_page_desc);
+    page_registry_set(PAGE_SETTING, &settings_frame_desc);
 }

@@ -1,0 +1,77 @@
+#pragma once
+// The device list: a panel over the dimmed screen that lists the mixers answering the
+// discovery, connects to the one picked ("Connect") or runs without one ("Demo").
+#include <QAbstractButton>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "link/discovery.h"
+
+class radio_group;
+
+inline constexpr uint32_t DEVICE_LIST_FIRST_DISCOVERY_MS = 100;
+inline constexpr int DEVICE_LIST_HEIGHT = 200;
+
+// The discovery pass behind "Refresh" and the first listing; an empty function restores
+// discovery_run. Tests install a fake so that nothing is broadcast.
+using device_discovery_fn = std::function<int(device_list& list)>;
+void device_list_set_discovery(device_discovery_fn discover);
+
+// One found mixer in the list: checkable, dark grey, green while checked.
+class device_button : public QAbstractButton {
+    Q_OBJECT
+  public:
+    device_button(const device_entry& entry, QWidget* parent);
+    uint32_t address() const { return address_; }
+    QString name() const { return name_; }
+    // "(a.b.c.d)" beside a name, or the address alone when the name is empty.
+    QString address_text() const { return address_text_; }
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    uint32_t address_;
+    QString name_;
+    QString address_text_;
+};
+
+// The overlay: dimmed full-screen layer with the centred panel.
+class device_list_overlay : public QWidget {
+    Q_OBJECT
+  public:
+    explicit device_list_overlay(QWidget* screen);
+    ~device_list_overlay() override;
+
+    QWidget* panel() const { return panel_; }
+    QAbstractButton* refresh_button() const { return refresh_; }
+    QAbstractButton* connect_button() const { return connect_; }
+    QAbstractButton* demo_button() const { return demo_; }
+    QWidget* list() const { return list_; }
+    const std::vector<device_button*>& buttons() const { return buttons_; }
+
+    // One discovery pass; the list shows its answers in arrival order.
+    void refresh();
+    void connect_selected();
+    void fill(const device_list& devices);
+
+  private:
+    QWidget* panel_ = nullptr;
+    QAbstractButton* refresh_ = nullptr;
+    QAbstractButton* connect_ = nullptr;
+    QAbstractButton* demo_ = nullptr;
+    QWidget* list_ = nullptr;  // the scrolled content holding the buttons
+    std::vector<device_button*> buttons_;
+    radio_group* selection_ = nullptr;
+};
+
+// Forgets the peer, takes the link offline and drops every pending mark; then raises the open
+// list or builds one on the active screen, with a first discovery 100 ms later.
+void device_list_open();
+bool device_list_is_open();
+device_list_overlay* device_list_get();
+// Removes the list (as "Demo" does).
+void device_list_close();

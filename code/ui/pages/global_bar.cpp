@@ -1,0 +1,328 @@
+#include "pages/global_bar.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "core/assets.h"
+#include "core/lang.h"
+#include "link/device_list_overlay.h"
+#include "pages/page_framework.h"
+#include "pages/ui_kit.h"
+#include "values/value_step.h"
+#include "widgets/theme.h"
+
+namespace {
+
+constexpr int BAR_PAD = 2;
+constexpr int BAR_PAD_LEFT = 4;
+constexpr int BAR_GAP = 4;
+constexpr int TILE_WIDTH = 112;
+constexpr int TILE_GAP = 2;
+constexpr int LAYER_BUTTON_WIDTH = 120;
+constexpr int FADER_ROW_PAD = 4;
+constexpr int FADER_ROW_GAP = 4;
+constexpr int FADER_BAR_TRACK = 4;
+constexpr int FADER_BAR_KNOB_PAD = 1;
+constexpr int LABEL_FONT = 16;
+constexpr int CHECKED_OPA = 127;
+constexpr int BAR_TRACK_OPA = 51;  // the slider's muted main part
+
+constexpr char IMG_HOME[] = "res/common/img_home.png";
+constexpr char IMG_MEDIA[] = "res/media/img_usb_music.png";
+constexpr char IMG_SETTINGS[] = "res/setting/png_icon_setting.png";
+constexpr char IMG_ONLINE[] = "res/common/img_online.png";
+constexpr char IMG_OFFLINE[] = "res/common/img_offline.png";
+
+QPointer<global_bar> the_bar;
+
+QString layer_text(int layer) {
+    return QString::asprintf(::tr("分层%d"), layer + 1);
+}
+
+QLabel* white_label(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font_get(LABEL_FONT));
+    obj_set_text_color(l, rgb565(COLOR_WHITE));
+    l->setAlignment(Qt::AlignCenter);
+    obj_set_clickable(l, false);
+    return l;
+}
+
+}  // namespace
+
+// ---- image_view ---------------------------------------------------------------------------
+
+QPixmap pixmap_recolored(const QPixmap& source, const QColor& color) {
+    if (source.isNull() || !color.isValid()) return source;
+    QImage img = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage tint(img.size(), QImage::Format_ARGB32_Premultiplied);
+    tint.setDevicePixelRatio(img.devicePixelRatio());
+    tint.fill(Qt::transparent);
+    {
+        QPainter p(&tint);
+        p.drawImage(0, 0, img);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tint.rect(), QColor(color.red(), color.green(), color.blue()));
+    }
+    if (color.alpha() < 255) {
+        QPainter p(&img);
+        p.setOpacity(color.alphaF());
+        p.drawImage(0, 0, tint);
+        return QPixmap::fromImage(img);
+    }
+    return QPixmap::fromImage(tint);
+}
+
+image_view::image_view(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+void image_view::set_source(const char* relative) {
+    source_ = QString::fromUtf8(relative);
+    rebuild();
+    updateGeometry();
+    if (QWidget* p = parentWidget(); p && p->layout()) p->layout()->invalidate();
+}
+
+void image_view::set_recolor(const QColor& color) {
+    recolor_ = color;
+    rebuild();
+}
+
+void image_view::set_opacity(int opa, int pressed_opa) {
+    opa_ = std::clamp(opa, 0, 255);
+    pressed_opa_ = pressed_opa;
+    update();
+}
+
+void image_view::set_clickable(bool on) {
+    clickable_ = on;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !on);
+}
+
+void image_view::rebuild() {
+    image_ = pixmap_recolored(res_pixmap(source_.toUtf8().constData()), recolor_);
+    update();
+}
+
+QSize image_view::sizeHint() const {
+    return image_.isNull() ? QSize(0, 0) : image_.deviceIndependentSize().toSize();
+}
+
+void image_view::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    QPainter p(this);
+    int opa = pressed_ && pressed_opa_ >= 0 ? pressed_opa_ : opa_;
+    p.setOpacity(opa / 255.0);
+    const QSize s = image_.deviceIndependentSize().toSize();
+    p.drawPixmap(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s), image_);
+}
+
+void image_view::mousePressEvent(QMouseEvent* e) {
+    if (!clickable_ || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    pressed_ = true;
+    update();
+}
+
+void image_view::mouseReleaseEvent(QMouseEvent* e) {
+    if (!clickable_ || !pressed_ || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    pressed_ = false;
+    update();
+    if (rect().contains(e->position().toPoint())) emit clicked();
+}
+
+// ---- bar_slider -----------------------------------------------------------------------------
+
+bar_slider::bar_slider(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void bar_slider::set_value(int v) {
+    v = std::clamp(v, 0, GLOBAL_BAR_FADER_MAX);
+    if (v == value_) return;
+    value_ = v;
+    update();
+}
+
+void bar_slider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QColor primary = rgb888(PALETTE_BLUE_MAIN);
+    // The knob (track + 2 x padding wide) may stand out of the track by its padding.
+    const int knob = FADER_BAR_TRACK + 2 * FADER_BAR_KNOB_PAD;
+    const qreal x = (width() - FADER_BAR_TRACK) / 2.0;
+    const qreal top = knob / 2.0, bottom = height() - knob / 2.0;
+    if (bottom <= top) return;
+    const QRectF track(x, top - FADER_BAR_TRACK / 2.0, FADER_BAR_TRACK,
+                       bottom - top + FADER_BAR_TRACK);
+    const qreal r = FADER_BAR_TRACK / 2.0;
+    QColor muted = primary;
+    muted.setAlpha(BAR_TRACK_OPA);
+    p.setBrush(muted);
+    p.drawRoundedRect(track, r, r);
+    const qreal y = bottom - (bottom - top) * value_ / GLOBAL_BAR_FADER_MAX;
+    p.setBrush(primary);
+    p.drawRoundedRect(QRectF(x, y, FADER_BAR_TRACK, track.bottom() - y), r, r);
+    p.drawEllipse(QPointF(width() / 2.0, y), knob / 2.0, knob / 2.0);
+}
+
+// ---- global_bar -----------------------------------------------------------------------------
+
+QWidget* global_bar::make_tile(int width, const char* text, const char* icon, QLabel** label) {
+    auto* tile = new QWidget(this);
+    tile_layout(tile, width, TILE_GAP);
+    *label = white_label(QString::fromUtf8(::tr(text)), tile);
+    auto* img = new image_view(tile);
+    img->set_source(icon);
+    img->set_recolor(rgb565(COLOR_WHITE));
+    return tile;
+}
+
+global_bar::global_bar(QWidget* parent) : QWidget(parent) {
+    std::fill(std::begin(bar_of_slot_), std::end(bar_of_slot_), -1);
+    setObjectName(QStringLiteral("global_bar"));
+    box_style(this, size_pct(100), GLOBAL_BAR_HEIGHT, BAR_PAD, OPA_COVER, COLOR_BAR, 0, 0);
+    obj_set_pad(this, BAR_PAD, BAR_PAD, BAR_PAD_LEFT, BAR_PAD);
+    flex_setup(this, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, BAR_GAP);
+
+    home_ = make_tile(TILE_WIDTH, "主页", IMG_HOME, &home_label_);
+
+    for (int k = 0; k < LAYER_COUNT; ++k) {
+        auto* button = new QWidget(this);
+        tile_layout(button, LAYER_BUTTON_WIDTH, 0);
+        layer_labels_.push_back(white_label(layer_text(k), button));
+        auto* row = new QWidget(button);
+        box_style(row, size_pct(100), -1, FADER_ROW_PAD, OPA_TRANSP, COLOR_BLACK, -1, 0);
+        flex_setup(row, FLEX_ROW, FLEX_SPACE_AROUND, FLEX_CENTER, FLEX_CENTER, FADER_ROW_GAP);
+        obj_set_clickable(row, false);
+        for (const layer_entry& e : layer_entries(k)) {
+            auto* bar = new bar_slider(row);
+            obj_set_size(bar, FADER_BAR_TRACK + 2 * FADER_BAR_KNOB_PAD, size_pct(100));
+            int slot = strip_slot(e.type, e.index);
+            if (slot >= 0 && slot < STRIP_SLOT_COUNT)
+                bar_of_slot_[slot] = static_cast<int>(bars_.size());
+            bars_.push_back(bar);
+        }
+        layer_buttons_.push_back(button);
+    }
+
+    auto* separator = new QWidget(this);
+    box_style(separator, 1, size_pct(100), 0, OPA_COVER, COLOR_SEPARATOR, 0, 0);
+
+    media_ = make_tile(TILE_WIDTH, "多媒体", IMG_MEDIA, &media_label_);
+    settings_ = make_tile(TILE_WIDTH, "系统设置", IMG_SETTINGS, &settings_label_);
+
+    QWidget* fixed[] = {home_, media_, settings_};
+    group_ = radio_group_create(fixed, 3);
+    radio_group_add(group_, layer_buttons_.data(), static_cast<int>(layer_buttons_.size()));
+    for (QWidget* m : {home_, media_, settings_}) {
+        obj_set_checked(m, false);
+        obj_set_bg_checked(m, rgb888(PALETTE_PINK_MAIN), CHECKED_OPA);
+    }
+    for (QWidget* m : layer_buttons_) {
+        obj_set_checked(m, false);
+        obj_set_bg_checked(m, rgb888(PALETTE_PINK_MAIN), CHECKED_OPA);
+    }
+
+    auto* spacer = new QWidget(this);
+    box_style(spacer, -1, size_pct(100), 0, OPA_TRANSP, COLOR_BLACK, -1, 0);
+    obj_set_clickable(spacer, false);
+
+    link_ = new image_view(this);
+    link_->set_clickable(true);
+    link_->set_source(IMG_OFFLINE);
+    link_->set_recolor(rgb565(COLOR_ERROR));
+
+    obj_on_click(home_, [] { nav_to(PAGE_HOME, 0); });
+    obj_on_click(media_, [] { nav_to(PAGE_PLAYER, 0); });
+    obj_on_click(settings_, [] { nav_to(PAGE_SETTING, 0); });
+    for (int k = 0; k < LAYER_COUNT; ++k) {
+        obj_on_click(layer_buttons_[k], [k] {
+            nav_to(PAGE_HOME_LAYER, k);
+            current_layer_set(k);
+        });
+    }
+    connect(link_, &image_view::clicked, this, [] {
+        nav_to(PAGE_HOME_LAYER, 0);
+        device_list_open();
+    });
+}
+
+global_bar::~global_bar() {
+    radio_group_free(group_);
+}
+
+QWidget* global_bar::layer_button(int layer) const {
+    return layer >= 0 && layer < static_cast<int>(layer_buttons_.size()) ? layer_buttons_[layer]
+                                                                         : nullptr;
+}
+
+bar_slider* global_bar::fader_bar(int slot) const {
+    if (slot < 0 || slot >= STRIP_SLOT_COUNT || bar_of_slot_[slot] < 0) return nullptr;
+    return bars_[bar_of_slot_[slot]];
+}
+
+int global_bar::fader_bar_value(int slot) const {
+    bar_slider* b = fader_bar(slot);
+    return b ? b->value() : -1;
+}
+
+void global_bar::set_link(bool online) {
+    online_ = online;
+    link_->set_source(online ? IMG_ONLINE : IMG_OFFLINE);
+    link_->set_recolor(rgb565(online ? COLOR_OK : COLOR_ERROR));
+}
+
+void global_bar::set_fader(int slot, double level_db) {
+    if (bar_slider* b = fader_bar(slot))
+        b->set_value(nearest_index(level_steps.data(), LEVEL_STEP_COUNT, level_db));
+}
+
+void global_bar::retranslate() {
+    home_label_->setText(QString::fromUtf8(::tr("主页")));
+    media_label_->setText(QString::fromUtf8(::tr("多媒体")));
+    settings_label_->setText(QString::fromUtf8(::tr("系统设置")));
+    for (size_t k = 0; k < layer_labels_.size(); ++k)
+        layer_labels_[k]->setText(layer_text(static_cast<int>(k)));
+}
+
+// ---- Public -----------------------------------------------------------------------------------
+
+global_bar* global_bar_create(QWidget* parent) {
+    if (the_bar) return the_bar;
+    auto* bar = new global_bar(parent);
+    if (auto* box = parent ? qobject_cast<QBoxLayout*>(parent->layout()) : nullptr) {
+        box->addWidget(bar);
+        obj_set_height(bar, GLOBAL_BAR_HEIGHT);  // a box layout takes a fixed height
+    }
+    the_bar = bar;
+    return bar;
+}
+
+global_bar* global_bar_get() {
+    return the_bar;
+}
+
+void global_bar_set_link(bool online) {
+    if (the_bar) the_bar->set_link(online);
+}
+
+void global_bar_set_fader(int block, int index, double level_db) {
+    if (!the_bar || block < STRIP_CHANNEL || block > STRIP_DCA) return;
+    the_bar->set_fader(strip_slot(block, index), level_db);
+}
+
+void global_bar_retranslate() {
+    if (the_bar) the_bar->retranslate();
+}

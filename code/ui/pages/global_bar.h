@@ -1,0 +1,129 @@
+#pragma once
+// The global bar: the row of navigation buttons above the pages (home, one button per fader
+// layer with a miniature fader display, media, settings) and the link indicator.
+#include <QColor>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "pages/strip_model.h"
+
+class QLabel;
+class radio_group;
+
+inline constexpr int GLOBAL_BAR_HEIGHT = 64;
+inline constexpr int GLOBAL_BAR_FADER_MAX = 90;  // last index of the fader level table
+
+// An embedded image sized to its content, optionally recoloured (alpha of the colour = the
+// recolour opacity) and drawn at an opacity, brighter while pressed when it is clickable.
+class image_view : public QWidget {
+    Q_OBJECT
+  public:
+    explicit image_view(QWidget* parent = nullptr);
+
+    // Image named relative to the asset root ("res/common/img_home.png").
+    void set_source(const char* relative);
+    QString source() const { return source_; }
+    void set_recolor(const QColor& color);  // an invalid colour draws the image as it is
+    QColor recolor() const { return recolor_; }
+    void set_opacity(int opa, int pressed_opa = -1);
+    int opacity() const { return opa_; }
+    // A clickable image emits clicked() on a press and release inside it.
+    void set_clickable(bool on);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  signals:
+    void clicked();
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+  private:
+    void rebuild();
+
+    QString source_;
+    QPixmap image_;  // recoloured copy
+    QColor recolor_;
+    int opa_ = 255;
+    int pressed_opa_ = -1;
+    bool clickable_ = false;
+    bool pressed_ = false;
+};
+
+// A pixmap with every visible pixel replaced by `color` at full recolour opacity, or mixed
+// with it by color.alpha(); the pixels' own alpha is kept.
+QPixmap pixmap_recolored(const QPixmap& source, const QColor& color);
+
+// The miniature fader of a layer button: a thin vertical slider 0..90 that only displays.
+class bar_slider : public QWidget {
+    Q_OBJECT
+  public:
+    explicit bar_slider(QWidget* parent = nullptr);
+    void set_value(int v);  // clamped to 0..90, no animation
+    int value() const { return value_; }
+    QSize sizeHint() const override { return {4, 40}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    int value_ = 0;
+};
+
+class global_bar : public QWidget {
+    Q_OBJECT
+  public:
+    explicit global_bar(QWidget* parent);
+    ~global_bar() override;
+
+    QWidget* home_tile() const { return home_; }
+    QWidget* media_tile() const { return media_; }
+    QWidget* settings_tile() const { return settings_; }
+    QWidget* layer_button(int layer) const;
+    image_view* link_indicator() const { return link_; }
+    radio_group* group() const { return group_; }
+    // Value 0..90 of the fader bar of a strip slot, -1 when the slot has no bar.
+    int fader_bar_value(int slot) const;
+    bar_slider* fader_bar(int slot) const;
+    bool link_shown_online() const { return online_; }
+
+    void set_link(bool online);
+    void set_fader(int slot, double level_db);
+    void retranslate();
+
+  private:
+    QWidget* make_tile(int width, const char* text, const char* icon, QLabel** label);
+
+    QWidget* home_ = nullptr;
+    QWidget* media_ = nullptr;
+    QWidget* settings_ = nullptr;
+    std::vector<QWidget*> layer_buttons_;
+    QLabel* home_label_ = nullptr;
+    QLabel* media_label_ = nullptr;
+    QLabel* settings_label_ = nullptr;
+    std::vector<QLabel*> layer_labels_;
+    std::vector<bar_slider*> bars_;
+    int bar_of_slot_[STRIP_SLOT_COUNT];
+    image_view* link_ = nullptr;
+    radio_group* group_ = nullptr;
+    bool online_ = false;
+};
+
+// Builds the bar inside `parent` (the main column, before the page host); a parent with a box
+// layout gets the bar appended to it. Only one bar exists: a second call returns the first.
+global_bar* global_bar_create(QWidget* parent);
+// The bar, or null when none was built (every function below then does nothing).
+global_bar* global_bar_get();
+// The link indicator: green "online" image or red "offline" image.
+void global_bar_set_link(bool online);
+// Moves the fader bar of a strip (block = strip type, index) to the level table entry nearest
+// to level_db; strips without a bar are ignored.
+void global_bar_set_fader(int block, int index, double level_db);
+// Re-applies the translated texts of the bar.
+void global_bar_retranslate();

@@ -1,0 +1,104 @@
+#pragma once
+// Page 0 ("home"): every strip of the three fader layers as a compact tile with its fader,
+// level text, meters and DCA badges. Also the pieces the layer page and the settings frame
+// share with it.
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "pages/page_framework.h"
+#include "pages/ui_kit.h"
+
+class fader;
+class image_view;
+class level_meter;
+
+inline constexpr uint32_t HOME_METER_REQUEST_MS = 50;
+inline constexpr uint32_t HOME_METER_PAINT_MS = 20;
+inline constexpr uint32_t HOME_LINK_LAYOUT_MS = 50;
+inline constexpr int HOME_LINK_ICON_CHUNK = 8;  // link icons are made in groups of this size
+inline constexpr char HOME_LINK_ICON[] = "res/common/img_link.png";
+
+// The page that shows a strip type (channel 2, effect 4, aux 3, DCA 5); PAGE_NONE otherwise.
+int strip_page_of(int type);
+// The fader level parameter of a strip (channel sub 8, effect and aux sub 0, DCA sub 1).
+uint16_t strip_fader_param(int type, int index);
+// Level word to tenths of a dB (flags ignored).
+int32_t level_tenths(uint16_t value);
+// Custom name of the strip's slot when not empty, else its long name.
+const char* strip_shown_name(int type, int index);
+
+// One strip of the overview.
+class home_tile : public QWidget {
+    Q_OBJECT
+  public:
+    home_tile(int type, int index, QWidget* parent);
+
+    int type() const { return type_; }
+    int index() const { return index_; }
+    fader* strip_fader() const { return fader_; }
+    QLabel* level_label() const { return level_; }
+    level_meter* meter(int which) const {
+        return which == 0 ? meter0_ : which == 1 ? meter1_ : nullptr;
+    }
+    QWidget* name_area() const { return name_area_; }
+    QLabel* name_label() const { return name_; }
+    QWidget* badge(int dca) const { return dca == 0 ? badge0_ : dca == 1 ? badge1_ : nullptr; }
+    QWidget* badge_row() const { return badges_; }
+
+    void set_level(uint16_t value);
+    void refresh_name();
+    void refresh_badges();
+
+  private:
+    int type_;
+    int index_;
+    fader* fader_ = nullptr;
+    QLabel* level_ = nullptr;
+    QWidget* meter_area_ = nullptr;
+    level_meter* meter0_ = nullptr;
+    level_meter* meter1_ = nullptr;
+    QWidget* name_area_ = nullptr;
+    QLabel* name_ = nullptr;
+    QWidget* badges_ = nullptr;
+    QLabel* badge0_ = nullptr;
+    QLabel* badge1_ = nullptr;
+};
+
+// The private record of the home page.
+class home_page_state : public QObject {
+    Q_OBJECT
+  public:
+    explicit home_page_state(QWidget* page);
+    ~home_page_state() override;
+
+    QWidget* page;
+    std::vector<home_tile*> tiles;  // layer order
+    int tile_of_slot[STRIP_SLOT_COUNT];
+    std::vector<image_view*> link_icons;  // the first one is the page's hidden template
+    ui_timer_id meter_request_timer = 0;
+    ui_timer_id meter_paint_timer = 0;
+    ui_timer_id link_layout_timer = 0;
+    bool badge_refresh_pending = false;
+    bool shown_once = false;
+
+    home_tile* tile_of(int slot) const;
+    void start_link_layout();
+    void link_layout();
+    void meters_request();
+    void meters_paint();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+extern const page_desc home_page_desc;
+
+// The home page object once created, else null.
+QWidget* home_page_get();
+home_page_state* home_page_state_get();
+// Names of the tiles again (custom names arrived, or the language changed).
+void home_page_refresh_names();
