@@ -820,6 +820,7 @@ void radio_group::clicked(QWidget* member) {
 }
 
 radio_group* radio_group_create(QWidget* const* objects, int n) {
+    qRegisterMetaType<QWidget*>();  // value_changed can be queued and spied on
     auto* g = new radio_group();
     radio_group_add(g, objects, n);
     return g;
