@@ -110,6 +110,25 @@ TEST_F(strip_ui, every_control_reports_its_action_code) {
     EXPECT_LT(s->strip_fader()->value(), 0);
 }
 
+TEST_F(strip_ui, pan_follows_the_finger_along_the_bar_and_clamps_at_the_ends) {
+    strip_slider* pan = s->pan_slider();
+    const QRect bar = pan->bar_rect();
+    press(pan, QPoint(bar.left() + (bar.width() + 1) / 2, bar.center().y()));  // centre: 0
+    EXPECT_TRUE(handled.empty());
+    move(pan, QPoint(bar.left() - 40, bar.center().y()));
+    EXPECT_EQ(channel_strip_get_pan(s), -100);
+    EXPECT_EQ(s->pan_label()->text(), QStringLiteral("L 100%"));
+    move(pan, QPoint(bar.right() + 40, bar.center().y() + 60));  // the press stays with it
+    release(pan, QPoint(bar.right() + 40, bar.center().y() + 60));
+    EXPECT_EQ(channel_strip_get_pan(s), 100);
+    EXPECT_EQ(s->pan_label()->text(), QStringLiteral("R 100%"));
+    EXPECT_EQ(handled_actions(), (std::vector<int>{STRIP_ACTION_PAN, STRIP_ACTION_PAN}));
+    // Far beside the bar a press is not the slider's.
+    press(pan, QPoint(bar.left() + 5, bar.top() - 11));
+    release(pan, QPoint(bar.left() + 5, bar.top() - 11));
+    EXPECT_EQ(channel_strip_get_pan(s), 100);
+}
+
 TEST_F(strip_ui, values_set_by_the_page_report_nothing) {
     channel_strip_set_fader(s, -1200);
     EXPECT_EQ(s->level_label()->text(), QStringLiteral("-∞"));

@@ -15,7 +15,8 @@ namespace {
 
 constexpr int BUTTON_PADDING = 8;
 constexpr int BUTTON_RADIUS = 4;
-constexpr int SLIDER_KNOB_PAD = 5;  // the knob reaches this far beyond the bar
+constexpr int SLIDER_KNOB_PAD = 5;   // the knob reaches this far beyond the bar
+constexpr int SLIDER_CLICK_EXT = 7;  // presses this close to the bar still count
 constexpr int SLIDER_TRACK_ALPHA = 51;
 constexpr int BAR_BORDER_ALPHA = 76;
 
@@ -280,13 +281,11 @@ void strip_slider::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(xv - d / 2.0 + 0.5, bar.center().y() - d / 2.0 + 0.5, d, d));
 }
 
+// The value under the finger across the whole bar, truncated as the display does it.
 void strip_slider::drag_to(int x) {
     const QRect bar = bar_rect();
-    if (bar.width() <= 1) return;
-    const int span = max_ - min_;
-    const int rel = std::clamp(x - bar.left(), 0, bar.width() - 1);
-    // Round to the nearest value.
-    const int v = min_ + (rel * span + (bar.width() - 1) / 2) / (bar.width() - 1);
+    if (bar.width() <= 0) return;
+    const int v = std::clamp((x - bar.left()) * (max_ - min_) / bar.width() + min_, min_, max_);
     if (v == value_) return;
     value_ = v;
     update();
@@ -294,8 +293,8 @@ void strip_slider::drag_to(int x) {
 }
 
 void strip_slider::mousePressEvent(QMouseEvent* e) {
-    const int reach = SLIDER_KNOB_PAD + bar_rect().height() / 2;
-    const QRect hit = bar_rect().adjusted(-reach, -SLIDER_KNOB_PAD, reach, SLIDER_KNOB_PAD);
+    const QRect hit = bar_rect().adjusted(-SLIDER_CLICK_EXT, -SLIDER_CLICK_EXT, SLIDER_CLICK_EXT,
+                                          SLIDER_CLICK_EXT);
     if (e->button() != Qt::LeftButton || !hit.contains(e->position().toPoint())) {
         e->ignore();
         return;
