@@ -293,11 +293,13 @@ TEST_F(kit_test, ColumnWithGapPercentAndFloatingChildren) {
     EXPECT_EQ(badge->geometry(), QRect(170, 0, 30, 20));
 }
 
-TEST_F(kit_test, TopLayerStaysAboveChildrenCreatedLater) {
+TEST_F(kit_test, TopLayerStaysAboveChildrenCreatedOrRaisedLater) {
     auto* late = new QWidget(window.get());
     late->show();
     EXPECT_EQ(window->children().last(), ui_top_layer());
     EXPECT_EQ(ui_top_layer()->geometry(), window->rect());
+    page->raise();
+    EXPECT_EQ(window->children().last(), ui_top_layer());
 }
 
 // ---- Message box --------------------------------------------------------------------------------

@@ -35,6 +35,8 @@ class top_layer final : public QWidget {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(window->rect());
         window->installEventFilter(this);
+        for (QObject* o : window->children())
+            if (o != this && o->isWidgetType()) o->installEventFilter(this);
         show();
         raise();
     }
@@ -68,10 +70,19 @@ class top_layer final : public QWidget {
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == parentWidget()) {
-            if (e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-            // A page created later would otherwise cover the layer.
-            if (e->type() == QEvent::ChildAdded) raise();
+        QWidget* window = parentWidget();
+        if (watched == window) {
+            if (e->type() == QEvent::Resize) setGeometry(window->rect());
+            // A child created or raised later would otherwise cover the layer.
+            if (e->type() == QEvent::ChildAdded) {
+                QObject* child = static_cast<QChildEvent*>(e)->child();
+                if (child != this && child->isWidgetType()) child->installEventFilter(this);
+                raise();
+            }
+            return false;
+        }
+        if (watched->parent() == window) {
+            if (e->type() == QEvent::ZOrderChange && window->children().last() != this) raise();
             return false;
         }
         switch (e->type()) {
