@@ -246,13 +246,14 @@ TEST_F(SerialLink, AnswersThePresenceProbe) {
     uint8_t f[FRAME_BUFFER_SIZE];
     int n = frame_extract(queue.get(), f, sizeof f, false);
     ASSERT_EQ(n, 7);
-    EXPECT_TRUE(link_answer_presence_probe(f, n));
+    ASSERT_TRUE(link_is_presence_probe(f, n));
+    frame_send(PRESENCE_ANSWER_FRAME, sizeof PRESENCE_ANSWER_FRAME);
     ASSERT_TRUE(net::readable(master, 2000));
     uint8_t buf[32];
     EXPECT_EQ(bytes(buf, buf + read(master, buf, sizeof buf)), ANSWER);
 
     bytes other = net::frame(MSG_PARAM_READ, {0x00, 0x01});
-    EXPECT_FALSE(link_answer_presence_probe(other.data(), static_cast<int>(other.size())));
+    EXPECT_FALSE(link_is_presence_probe(other.data(), static_cast<int>(other.size())));
 }
 
 TEST_F(SerialLink, ReaderEndsWhenTheDeviceDisappears) {
@@ -311,7 +312,7 @@ TEST_P(QuietLink, SendsNothingReceivesNothingButDumps) {
     frame_send(PROBE.data(), static_cast<int>(PROBE.size()));
     EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("S: 800506000013C5 ts: ", 0), 0u);
     EXPECT_EQ(transport_receive(queue.get()), 0);
-    EXPECT_FALSE(link_answer_presence_probe(PROBE.data(), static_cast<int>(PROBE.size())));
+    EXPECT_FALSE(link_is_presence_probe(PROBE.data(), static_cast<int>(PROBE.size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuietLink,

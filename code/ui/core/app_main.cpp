@@ -160,5 +160,7 @@ int app_main(int argc, char** argv) {
 
     schedule_snapshot(window.get());
     qapp.exec();
+    // The reader thread must end before the process does; nothing is saved.
+    transport_close();
     return 0;
 }

@@ -97,12 +97,9 @@ int fifo_to_queue(ring_buffer* queue, byte_fifo* fifo) {
     return n;
 }
 
-bool link_answer_presence_probe(const uint8_t* frame, int len) {
-    if (app.link_type != LINK_SERIAL || len != static_cast<int>(sizeof PRESENCE_PROBE_FRAME) ||
-        std::memcmp(frame, PRESENCE_PROBE_FRAME, sizeof PRESENCE_PROBE_FRAME) != 0)
-        return false;
-    frame_send(PRESENCE_ANSWER_FRAME, sizeof PRESENCE_ANSWER_FRAME);
-    return true;
+bool link_is_presence_probe(const uint8_t* frame, int len) {
+    return app.link_type == LINK_SERIAL && len == static_cast<int>(sizeof PRESENCE_PROBE_FRAME) &&
+           std::memcmp(frame, PRESENCE_PROBE_FRAME, sizeof PRESENCE_PROBE_FRAME) == 0;
 }
 
 void transport_reset() {

@@ -43,9 +43,9 @@ void transport_close();
 // refused whole when it does not fit there); returns the number popped.
 int fifo_to_queue(ring_buffer* queue, byte_fifo* fifo);
 
-// On the serial link the data center probes the surface with the presence probe; returns true
-// when `frame` is that probe and the fixed answer was sent.
-bool link_answer_presence_probe(const uint8_t* frame, int len);
+// On the serial link the data center probes the surface with the presence probe; true when
+// `frame` is that probe on a serial link (the engine then sends the fixed answer).
+bool link_is_presence_probe(const uint8_t* frame, int len);
 
 // TCP connection state, visible for the status display and tests.
 enum : int { TCP_DISCONNECTED = 0, TCP_CONNECTING = 1, TCP_CONNECTED = 2 };

@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/log.h"
 #include "core/status.h"
+#include "link/transport.h"
 #include "pages/strip_model.h"
 #include "platform/posix/wake.h"
 #include "protocol/engine_state.h"
@@ -139,8 +140,7 @@ void on_mode_name(const uint8_t* f, int len) {
 
 void on_read_response(const uint8_t* f, int len) {
     link_heartbeat();
-    if (app.link_type == LINK_SERIAL && len == static_cast<int>(sizeof PRESENCE_PROBE_FRAME) &&
-        std::memcmp(f, PRESENCE_PROBE_FRAME, sizeof PRESENCE_PROBE_FRAME) == 0) {
+    if (link_is_presence_probe(f, len)) {
         protocol_send(PRESENCE_ANSWER_FRAME, sizeof PRESENCE_ANSWER_FRAME);
         return;
     }
