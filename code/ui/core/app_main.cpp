@@ -1,9 +1,7 @@
 #include "core/app_main.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <atomic>
 #include <clocale>
 #include <csignal>
@@ -11,29 +9,19 @@
 #include <memory>
 
 #include "core/app_state.h"
-#include "core/app_wiring.h"
+#include "core/app_ui.h"
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/cmdline.h"
-#include "core/encoder.h"
 #include "core/lang.h"
 #include "core/log.h"
-#include "core/status.h"
 #include "link/discovery.h"
 #include "link/transport.h"
-#include "pages/page_framework.h"
-#include "pages/strip_model.h"
-#include "pages/ui_kit.h"
 #include "platform/posix/settings.h"
-#include "platform/posix/wake.h"
 #include "platform/qt/host_window.h"
 #include "protocol/defaults.h"
-#include "protocol/engine.h"
 
 namespace {
-
-constexpr int PUMP_PERIOD_MS = 20;
-constexpr int STATUS_PERIOD_MS = 1000;
 
 std::atomic<int> quit_signal{0};
 bool starting_up = true;
@@ -48,40 +36,6 @@ void on_quit_signal(int) {
 void startup_message_handler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
     std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
     if (type == QtFatalMsg && starting_up) std::_Exit(255);
-}
-
-// One pass of the protocol side of the main loop; runs once the user interface is built.
-void main_loop_step() {
-    if (quit_signal.load()) {
-        quit_signal.store(0);
-        if (QWidget* w = QApplication::activeWindow())
-            w->close();
-        else
-            QApplication::quit();
-    }
-    if (!app.ui_ready) return;
-    protocol_pump();
-}
-
-const int ROOT_PAGES[] = {PAGE_HOME, PAGE_HOME_LAYER, PAGE_INPUT,  PAGE_OUTPUT,
-                          PAGE_EFX,  PAGE_DCA,        PAGE_PLAYER, PAGE_SETTING};
-
-// Builds the user interface in its fixed order.
-void build_ui(host_window* window) {
-    wake_init();
-    strip_table_init();
-    app_wiring_install();
-    protocol_init();
-    transport_open();
-    page_registry_init();
-    ui_top_layer_set(window);
-    notice_overlay_create();
-    page_host* root = page_host_create(window->root(), ROOT_PAGES, 8);
-    window->root_layout()->addWidget(root, 1);
-    page_root_set(root);
-    encoder_set_route(page_encoder);
-    nav_to(PAGE_HOME, 0);
-    app.ui_ready = 1;
 }
 
 void select_language() {
@@ -142,21 +96,13 @@ int app_main(int argc, char** argv) {
     build_ui(window.get());
     std::signal(SIGTERM, on_quit_signal);
     std::signal(SIGINT, on_quit_signal);
-
-    QTimer pump_timer;
-    QObject::connect(&pump_timer, &QTimer::timeout, main_loop_step);
-    pump_timer.start(PUMP_PERIOD_MS);
-    QSocketNotifier wake(wake_init(), QSocketNotifier::Read);
-    QObject::connect(&wake, &QSocketNotifier::activated, [] {
-        wake_drain();
-        main_loop_step();
+    app_runtime runtime;
+    // A quit signal closes the window like the user would.
+    QTimer quit_watch;
+    QObject::connect(&quit_watch, &QTimer::timeout, [&window] {
+        if (quit_signal.exchange(0)) window->close();
     });
-
-    app_status_ops ops;
-    QTimer status_timer;
-    QObject::connect(&status_timer, &QTimer::timeout, [&ops] { status_tick(ops); });
-    status_timer.start(STATUS_PERIOD_MS);
-    QTimer::singleShot(0, &status_timer, [&ops] { status_tick(ops); });
+    quit_watch.start(100);
 
     schedule_snapshot(window.get());
     qapp.exec();

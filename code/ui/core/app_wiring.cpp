@@ -20,7 +20,9 @@ void app_param_hooks::page_param_changed(uint16_t id, uint16_t value, bool from_
 
 void app_param_hooks::global_bar_set_fader(int, int, double) {}
 
-void app_param_hooks::panel_refresh_soon() { ::panel_refresh_soon(); }
+void app_param_hooks::panel_refresh_soon() {
+    ::panel_refresh_soon();
+}
 
 bool app_param_hooks::surface_locked() {
     return param_get(PARAM_LOCK_STATE) != 0;

@@ -1,0 +1,60 @@
+#include "core/app_ui.h"
+
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+
+#include "core/app_state.h"
+#include "core/encoder.h"
+#include "link/transport.h"
+#include "pages/page_framework.h"
+#include "pages/strip_model.h"
+#include "pages/ui_kit.h"
+#include "platform/posix/wake.h"
+#include "platform/qt/host_window.h"
+#include "protocol/engine.h"
+
+namespace {
+
+constexpr int PUMP_PERIOD_MS = 20;
+constexpr int STATUS_PERIOD_MS = 1000;
+
+const int ROOT_PAGES[] = {PAGE_HOME, PAGE_HOME_LAYER, PAGE_INPUT,  PAGE_OUTPUT,
+                          PAGE_EFX,  PAGE_DCA,        PAGE_PLAYER, PAGE_SETTING};
+
+}  // namespace
+
+void build_ui(host_window* window) {
+    wake_init();
+    strip_table_init();
+    app_wiring_install();
+    protocol_init();
+    transport_open();
+    page_registry_init();
+    ui_top_layer_set(window);
+    notice_overlay_create();
+    page_host* root = page_host_create(window->root(), ROOT_PAGES, 8);
+    window->root_layout()->addWidget(root, 1);
+    page_root_set(root);
+    encoder_set_route(page_encoder);
+    nav_to(PAGE_HOME, 0);
+    app.ui_ready = 1;
+}
+
+app_runtime::app_runtime() {
+    connect(&pump_timer_, &QTimer::timeout, &app_runtime::main_loop_step);
+    pump_timer_.start(PUMP_PERIOD_MS);
+    wake_ = std::make_unique<QSocketNotifier>(wake_init(), QSocketNotifier::Read);
+    connect(wake_.get(), &QSocketNotifier::activated, [] {
+        wake_drain();
+        main_loop_step();
+    });
+    connect(&status_timer_, &QTimer::timeout, [this] { status_tick(status_ops_); });
+    status_timer_.start(STATUS_PERIOD_MS);
+    QTimer::singleShot(0, this, [this] { status_tick(status_ops_); });
+}
+
+app_runtime::~app_runtime() = default;
+
+void app_runtime::main_loop_step() {
+    if (app.ui_ready) protocol_pump();
+}

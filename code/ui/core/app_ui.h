@@ -1,0 +1,32 @@
+#pragma once
+// The user interface and the loop that drives the protocol, separated from app_main so that
+// end-to-end tests and benches can build the whole surface inside their own process.
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+#include "core/app_wiring.h"
+
+class QSocketNotifier;
+class host_window;
+
+// Builds the user interface into the window in its fixed order: strip table, hooks, engine,
+// transport, page registry, top layer, notice overlay, global bar, root page host (showing
+// the home page); sets app.ui_ready.
+void build_ui(host_window* window);
+
+// The timers of the main loop: the protocol pump every 20 ms and at once on wake_ui, and the
+// one-second status timer, due at once.
+class app_runtime : public QObject {
+  public:
+    app_runtime();
+    ~app_runtime() override;
+    // One pass of the protocol side of the main loop (also run by the timers).
+    static void main_loop_step();
+
+  private:
+    QTimer pump_timer_;
+    QTimer status_timer_;
+    std::unique_ptr<QSocketNotifier> wake_;
+    app_status_ops status_ops_;
+};
