@@ -132,10 +132,16 @@ device_list_overlay::device_list_overlay(QWidget* screen) : QWidget(nullptr) {
     scroll->viewport()->setAutoFillBackground(false);
     box_style(scroll, size_pct(100), DEVICE_LIST_HEIGHT, LIST_PAD, OPA_COVER, COLOR_DIALOG,
               ENTRY_RADIUS, 0);
+    // A thin grey scroll bar like the pages' own, not the desktop style's.
+    scroll->verticalScrollBar()->setStyleSheet(
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #9E9E9E; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
     list_ = new QWidget();
-    list_->setAutoFillBackground(false);
     flex_setup(list_, FLEX_COLUMN, FLEX_START, FLEX_CENTER, FLEX_START, LIST_GAP);
     scroll->setWidget(list_);
+    list_->setAutoFillBackground(false);  // setWidget turned it on
 
     QWidget* button_row = flex_row(panel_, FLEX_SPACE_EVENLY);
     connect_ = panel_button("Connect", button_row);

@@ -106,6 +106,7 @@ void strip_setup(channel_strip* s, int type, int index) {
             channel_strip_hide_phantom(s);
             channel_strip_hide_pan(s);
             channel_strip_show_caption(s);
+            s->caption()->set_wrap(true);  // long effect names take two lines
             break;
         case STRIP_AUX:
             channel_strip_hide_phantom(s);
@@ -154,13 +155,14 @@ layer_panel::layer_panel(QWidget* parent) : QWidget(parent) {
     connect(&anim_, &QVariantAnimation::finished, this, [this] { emit scroll_ended(); });
 }
 
-// Wide enough for every strip at its minimum width, and never narrower than the panel.
+// Wide enough for every strip at its minimum width, and never narrower than the panel; the
+// strips grow to share the row.
 int layer_panel::content_width() const {
     int needed = 0, n = 0;
     for (QObject* o : content_->children()) {
         auto* s = qobject_cast<channel_strip*>(o);
         if (!s || s->isHidden()) continue;
-        needed += s->minimumWidth();
+        needed += LAYER_STRIP_MIN_WIDTH;
         ++n;
     }
     if (n > 1) needed += (n - 1) * PANEL_GAP;
@@ -483,7 +485,6 @@ void layer_create(QWidget* page, int) {
         for (const layer_entry& e : layer_entries(k)) {
             channel_strip* s = channel_strip_create(l.panel->content());
             obj_set_size(s, -1, size_pct(100));
-            s->setMinimumWidth(LAYER_STRIP_MIN_WIDTH);
             s->set_background(rgb565(COLOR_PANEL));
             s->set_text_color(rgb565(COLOR_WHITE));
             s->set_border(0, Qt::transparent);

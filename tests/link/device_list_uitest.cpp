@@ -1,0 +1,150 @@
+#include <arpa/inet.h>
+
+#include <QScrollArea>
+#include <cstring>
+
+#include "pages/home_fixture.h"
+#include "protocol/outbound.h"
+
+namespace {
+
+using namespace home_test;
+
+device_entry entry(const char* address, const char* name) {
+    device_entry e;
+    e.address = inet_addr(address);
+    std::strncpy(e.name, name, DEVICE_NAME_MAX);
+    return e;
+}
+
+class device_list_ui : public home_screen {
+  protected:
+    void SetUp() override {
+        home_screen::SetUp();
+        found = {entry("127.0.0.1", "QX-R90"), entry("127.0.0.2", "Stage left"),
+                 entry("127.0.0.3", "")};
+    }
+    // Opens the list and lets its first discovery run.
+    device_list_overlay* open_listed() {
+        device_list_open();
+        run_for(DEVICE_LIST_FIRST_DISCOVERY_MS);
+        settle();
+        return device_list_get();
+    }
+};
+
+TEST_F(device_list_ui, opening_forgets_the_peer_takes_the_link_offline_and_drops_pending_marks) {
+    app.link_online = 1;
+    peer_address_set(inet_addr("127.0.0.9"));
+    param_set(param_id(BLOCK_CHANNEL, 0, CH_FADER), 1000);
+    param_request(PARAM_STATUS);
+    ASSERT_TRUE(writes_pending() && reads_pending());
+    device_list_open();
+    EXPECT_TRUE(device_list_is_open());
+    EXPECT_EQ(app.link_online, 0);
+    EXPECT_EQ(peer_address_get(), 0u);
+    EXPECT_FALSE(writes_pending());
+    EXPECT_FALSE(reads_pending());
+    // The overlay covers the whole screen, above the pages and the bar.
+    device_list_overlay* list = device_list_get();
+    EXPECT_EQ(list->geometry(), window->rect());
+    EXPECT_EQ(window->childAt(5, 5), list);
+    EXPECT_EQ(list->panel()->geometry().center(), list->rect().center());
+    EXPECT_EQ(list->list()->parentWidget()->parentWidget()->height(), DEVICE_LIST_HEIGHT);
+}
+
+TEST_F(device_list_ui, the_first_discovery_runs_100_ms_after_opening) {
+    device_list_open();
+    run_for(90);
+    EXPECT_EQ(discovery_runs, 0);
+    run_for(10);
+    EXPECT_EQ(discovery_runs, 1);
+    run_for(500);
+    EXPECT_EQ(discovery_runs, 1);
+    ASSERT_EQ(device_list_get()->buttons().size(), 3u);
+}
+
+TEST_F(device_list_ui, list_buttons_show_the_name_and_the_address_in_arrival_order) {
+    device_list_overlay* list = open_listed();
+    const auto& b = list->buttons();
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[0]->text(), QStringLiteral("QX-R90"));
+    EXPECT_EQ(b[0]->address_text(), QStringLiteral("(127.0.0.1)"));
+    EXPECT_EQ(b[1]->text(), QStringLiteral("Stage left"));
+    EXPECT_EQ(b[2]->address_text(), QStringLiteral("127.0.0.3"));  // no name: the address alone
+    for (device_button* x : b)
+        EXPECT_FALSE(x->isChecked());
+}
+
+TEST_F(device_list_ui, a_tap_selects_one_device_only) {
+    device_list_overlay* list = open_listed();
+    const auto& b = list->buttons();
+    tap(b[0]);
+    tap(b[2]);
+    EXPECT_FALSE(b[0]->isChecked());
+    EXPECT_TRUE(b[2]->isChecked());
+    tap(b[2]);  // a second tap keeps it
+    EXPECT_TRUE(b[2]->isChecked());
+}
+
+TEST_F(device_list_ui, connect_without_a_selection_keeps_the_list_open) {
+    device_list_overlay* list = open_listed();
+    tap(list->connect_button());
+    EXPECT_TRUE(device_list_is_open());
+    EXPECT_EQ(peer_address_get(), 0u);
+    // Also after a refresh that found nothing.
+    found.clear();
+    tap(list->refresh_button());
+    EXPECT_EQ(discovery_runs, 2);
+    EXPECT_TRUE(list->buttons().empty());
+    tap(list->connect_button());
+    EXPECT_TRUE(device_list_is_open());
+}
+
+TEST_F(device_list_ui, connect_sets_the_peer_starts_a_full_read_and_closes) {
+    device_list_overlay* list = open_listed();
+    read_complete_set(true);
+    tap(list->buttons()[1]);
+    tap(list->connect_button());
+    EXPECT_FALSE(device_list_is_open());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(peer_address_get(), inet_addr("127.0.0.2"));
+    EXPECT_FALSE(read_complete());
+    EXPECT_TRUE(param_read_pending(PARAM_END_MARKER));
+}
+
+TEST_F(device_list_ui, demo_closes_without_a_peer_and_the_link_stays_offline) {
+    device_list_overlay* list = open_listed();
+    tap(list->buttons()[0]);
+    tap(list->demo_button());
+    EXPECT_FALSE(device_list_is_open());
+    EXPECT_EQ(peer_address_get(), 0u);
+    EXPECT_FALSE(bar->link_shown_online());
+    EXPECT_FALSE(reads_pending());
+}
+
+TEST_F(device_list_ui, opening_again_raises_the_same_list) {
+    device_list_overlay* first = open_listed();
+    device_list_open();
+    EXPECT_EQ(device_list_get(), first);
+    run_for(200);
+    EXPECT_EQ(discovery_runs, 1);
+    EXPECT_EQ(window->findChildren<device_list_overlay*>().size(), 1);
+}
+
+TEST_F(device_list_ui, a_closed_list_runs_no_discovery) {
+    device_list_open();
+    device_list_close();
+    run_for(200);
+    EXPECT_EQ(discovery_runs, 0);
+    EXPECT_FALSE(device_list_is_open());
+}
+
+TEST_F(device_list_ui, screenshot_of_the_device_list) {
+    found.push_back(entry("127.0.0.4", "Monitor desk"));
+    device_list_overlay* list = open_listed();
+    tap(list->buttons()[1]);
+    save_shot("device_list");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#pragma once
+// The program's main column in a 1280 x 800 window: the global bar above the root page host
+// with the real page registry, a fresh parameter table and engine, the parameter notifications
+// routed to the pages and the bar as in the program, a hand-driven clock, and a stand-in for
+// the discovery so that nothing is ever broadcast.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/clock.h"
+#include "core/lang.h"
+#include "link/device_list_overlay.h"
+#include "link/transport.h"
+#include "pages/global_bar.h"
+#include "pages/home_page.h"
+#include "pages/layer_page.h"
+#include "pages/page_framework.h"
+#include "pages/settings_frame.h"
+#include "pages/strip_model.h"
+#include "pages/ui_kit.h"
+#include "protocol/engine.h"
+#include "protocol/param_table.h"
+#include "widgets/theme.h"
+#include "widgets/widget_test_util.h"
+
+namespace home_test {
+
+using namespace widget_test;
+
+class routed_hooks final : public param_hooks {
+  public:
+    void page_param_changed(uint16_t id, uint16_t value, bool from_data_center) override {
+        ::page_param_changed(id, value, from_data_center);
+    }
+    void global_bar_set_fader(int block, int index, double level_db) override {
+        ::global_bar_set_fader(block, index, level_db);
+    }
+};
+
+class home_screen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        load_fonts();
+        lang_register(lang_builtin_list());
+        lang_select("en");
+        app = app_state{};
+        param_table_reset();
+        protocol_reset();
+        protocol_init();
+        param_hooks_set(&hooks);
+        strip_table_init();
+        strip_names_clear();
+        peer_address_set(0);
+        device_list_set_discovery([this](device_list& list) {
+            ++discovery_runs;
+            list = found;
+            return static_cast<int>(list.size());
+        });
+
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 800);
+        QPalette black = window->palette();
+        black.setColor(QPalette::Window, Qt::black);  // the host window's own background
+        window->setPalette(black);
+        window->setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        ui_top_layer_set(window.get());
+        bar = global_bar_create(window.get());
+        page_registry_init();
+        static const int root_ids[] = {PAGE_HOME, PAGE_HOME_LAYER, PAGE_INPUT,  PAGE_OUTPUT,
+                                       PAGE_EFX,  PAGE_DCA,        PAGE_PLAYER, PAGE_SETTING};
+        host = page_host_create(window.get(), root_ids, 8);
+        column->addWidget(host, 1);
+        page_root_set(host);
+        current_layer_set(0);
+        window->show();
+        settle();
+        nav_to(PAGE_HOME, 0);
+        settle();
+    }
+
+    void TearDown() override {
+        page_root_set(nullptr);
+        ui_kit_reset();
+        ui_top_layer_set(nullptr);
+        window.reset();
+        device_list_set_discovery({});
+        param_hooks_set(nullptr);
+        app = app_state{};
+    }
+
+    // Runs pending layout work (the flex layouts settle on posted layout requests).
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            obj_update_layout(window.get());
+        }
+    }
+
+    // Advances the clock in 10 ms steps, running the due timers after each.
+    void run_for(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            clock.advance(10);
+            ui_timer_handler();
+        }
+    }
+
+    // A tap anywhere on the screen, in the coordinates of w, through the window.
+    void tap(QWidget* w, QPoint at) { click(w, at); }
+    void tap(QWidget* w) { click(w, w->rect().center()); }
+
+    // Saves the whole window under <build>/home_shots/ and returns the path.
+    QString save_shot(const char* name) {
+        settle();
+        const QString dir = QStringLiteral(QX_BINARY_DIR "/home_shots");
+        QDir().mkpath(dir);
+        const QString path = dir + "/" + name + ".png";
+        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+        return path;
+    }
+
+    manual_clock clock{100000};
+    routed_hooks hooks;
+    std::unique_ptr<QWidget> window;
+    global_bar* bar = nullptr;
+    page_host* host = nullptr;
+    device_list found;
+    int discovery_runs = 0;
+};
+
+}  // namespace home_test
