@@ -161,7 +161,6 @@ home_tile::home_tile(int type, int index, QWidget* parent)
     obj_set_size(fader_, -1, size_pct(100));
     fader_->set_padding(FADER_PAD);
     fader_->set_background(Qt::transparent);
-    fader_->set_border(0, Qt::transparent);
     fader_->set_text_color(rgb565(COLOR_WHITE));
     fader_->setFont(font_get(FADER_FONT));
     fader_->set_knob_image(look.knob);
