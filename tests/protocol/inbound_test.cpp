@@ -530,6 +530,26 @@ TEST_F(inbound, read_finished_is_reported_once_when_the_last_read_is_answered) {
     EXPECT_TRUE(link.of_type(MSG_KV_QUERY).empty());
 }
 
+TEST_F(inbound, every_full_read_closes_the_loading_box_when_it_ends) {
+    for (int round = 0; round < 2; ++round) {
+        full_read();
+        clear();
+        // Answer reads until the scan has gone past the end marker.
+        for (int pass = 0; pass < 200 && !log.has("loading_box_hide"); ++pass) {
+            tick();
+            auto asked = link.of_type(MSG_PARAM_READ);
+            link.sent.clear();
+            for (const bytes& f : asked) {
+                bytes answer;  // each asked id with the value 0
+                for (size_t at = 3; at + 2 < f.size(); at += 2)
+                    answer.insert(answer.end(), {f[at], f[at + 1], 0, 0});
+                feed(MSG_PARAM_READ, answer);
+            }
+        }
+        EXPECT_EQ(log.count("loading_box_hide"), 1) << "round " << round;
+    }
+}
+
 TEST_F(inbound, writes_and_strip_name_reads_settling_tell_the_pages) {
     param_store(800, 1);
     strip_names_reread();

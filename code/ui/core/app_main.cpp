@@ -15,6 +15,7 @@
 #include "core/cmdline.h"
 #include "core/lang.h"
 #include "core/log.h"
+#include "link/device_list_overlay.h"
 #include "link/discovery.h"
 #include "link/transport.h"
 #include "platform/posix/settings.h"
@@ -94,6 +95,7 @@ int app_main(int argc, char** argv) {
 
     fonts_preload();
     build_ui(window.get());
+    device_list_open();
     std::signal(SIGTERM, on_quit_signal);
     std::signal(SIGINT, on_quit_signal);
     app_runtime runtime;

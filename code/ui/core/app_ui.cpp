@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "link/transport.h"
+#include "pages/global_bar.h"
 #include "pages/page_framework.h"
 #include "pages/strip_model.h"
 #include "pages/ui_kit.h"
@@ -32,6 +33,7 @@ void build_ui(host_window* window) {
     page_registry_init();
     ui_top_layer_set(window);
     notice_overlay_create();
+    if (app.show_global_bar) global_bar_create(window->root());
     page_host* root = page_host_create(window->root(), ROOT_PAGES, 8);
     window->root_layout()->addWidget(root, 1);
     page_root_set(root);

@@ -7,7 +7,11 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "core/text_entry.h"
+#include "link/device_list_overlay.h"
 #include "link/transport.h"
+#include "pages/global_bar.h"
+#include "pages/home_page.h"
+#include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "pages/ui_kit.h"
 #include "protocol/outbound.h"
@@ -18,7 +22,9 @@ void app_param_hooks::page_param_changed(uint16_t id, uint16_t value, bool from_
     ::page_param_changed(id, value, from_data_center);
 }
 
-void app_param_hooks::global_bar_set_fader(int, int, double) {}
+void app_param_hooks::global_bar_set_fader(int block, int index, double level_db) {
+    ::global_bar_set_fader(block, index, level_db);
+}
 
 void app_param_hooks::panel_refresh_soon() {
     ::panel_refresh_soon();
@@ -63,6 +69,11 @@ void app_protocol_hooks::strip_name_changed(int slot, const char* name) {
     page_name_changed(slot, name);
 }
 
+void app_protocol_hooks::strip_names_refresh() {
+    home_page_refresh_names();
+    layer_page_refresh_names();
+}
+
 void app_protocol_hooks::mode_name_changed(int mode, const char* name) {
     page_mode_name_changed(mode, name);
 }
@@ -101,7 +112,9 @@ void app_status_ops::loading_box_show() {
     ::loading_box_show();
 }
 
-void app_status_ops::global_bar_set_link(bool) {}
+void app_status_ops::global_bar_set_link(bool online) {
+    ::global_bar_set_link(online);
+}
 
 void app_status_ops::identity_request() {
     ::identity_request();

@@ -28,6 +28,7 @@ class app_protocol_hooks final : public protocol_hooks {
     void page_encoder(int control, int16_t value) override;
     void strip_name_changed(int slot, const char* name) override;
     void mode_name_changed(int mode, const char* name) override;
+    void strip_names_refresh() override;
     void toast(const char* text, uint16_t color, uint32_t duration_ms, int font_px,
                bool modal) override;
     void loading_box_hide() override;

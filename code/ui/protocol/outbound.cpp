@@ -222,6 +222,10 @@ void values_reread() {
 }
 
 void full_read() {
+    // A full read restarts the cycle, so its end is reported again and closes the loading
+    // box shown for it; otherwise a re-read after coming online would leave the box to time
+    // out with "load failed".
+    engine().read_finished = false;
     param_write_marks().drop_all();
     values_reread();
     mode_names_reread();
