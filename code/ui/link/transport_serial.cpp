@@ -14,6 +14,9 @@ struct serial_transport {
     serial_port* port = nullptr;
     uint8_t fifo_storage[TRANSPORT_FIFO_SIZE] = {};
     byte_fifo fifo;
+
+    // Also runs at process exit, so the reader thread ends before the process does.
+    ~serial_transport() { serial_port_close(port); }
 };
 
 std::unique_ptr<serial_transport> serial;
@@ -53,8 +56,6 @@ int serial_transport_receive(ring_buffer* queue) {
 }
 
 void serial_transport_close() {
-    if (!serial) return;
-    serial_port_close(serial->port);
     serial.reset();
 }
 

@@ -19,16 +19,25 @@ namespace {
 
 constexpr int UDP_WAIT_MS = 10;
 
+std::atomic<bool> udp_running{false};
+
 struct udp_transport {
     int sock = -1;
     uint8_t buffer[UDP_DATAGRAM_MAX] = {};
     uint8_t fifo_storage[TRANSPORT_FIFO_SIZE] = {};
     byte_fifo fifo;
     std::thread reader;
+
+    // Also runs at process exit (e.g. Qt exiting on a lost display): a joinable thread
+    // would otherwise abort the process.
+    ~udp_transport() {
+        udp_running.store(false, std::memory_order_release);
+        if (reader.joinable()) reader.join();
+        if (sock >= 0) close(sock);
+    }
 };
 
 std::unique_ptr<udp_transport> udp;
-std::atomic<bool> udp_running{false};
 
 bool from_peer(const sockaddr_in& from, uint32_t peer, uint16_t port) {
     return peer != 0 && from.sin_family == AF_INET && from.sin_addr.s_addr == peer &&
@@ -91,9 +100,5 @@ int udp_receive(ring_buffer* queue) {
 }
 
 void udp_close() {
-    if (!udp) return;
-    udp_running.store(false, std::memory_order_release);
-    if (udp->reader.joinable()) udp->reader.join();
-    if (udp->sock >= 0) close(udp->sock);
     udp.reset();
 }
