@@ -1,0 +1,243 @@
+// The whole surface against the simulator over loopback UDP, driven like a user: the device
+// list's "Connect", the global bar, a fader dragged with the mouse; and the data center's
+// own changes arriving on screen. Screenshots land in <build>/e2e_shots/.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sim_process.h"
+#include "surface_session.h"
+#include "values/value_kinds.h"
+#include "values/value_parse.h"
+#include "widgets/theme.h"
+
+namespace {
+
+constexpr int CONNECT_LIMIT_MS = 3000;
+constexpr int READ_LIMIT_MS = 6000;  // online at the next status tick, re-read 1 s later
+constexpr int ANSWER_LIMIT_MS = 2000;
+
+// Values of the fader at each paint, so that a test can tell the new level was drawn.
+class paint_recorder : public QObject {
+  public:
+    explicit paint_recorder(fader* f) : fader_(f) { f->installEventFilter(this); }
+    ~paint_recorder() override {
+        if (fader_) fader_->removeEventFilter(this);
+    }
+    bool painted_with(int32_t value) const {
+        for (int32_t v : values_)
+            if (v == value) return true;
+        return false;
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == fader_ && event->type() == QEvent::Paint) values_.push_back(fader_->value());
+        return false;
+    }
+
+  private:
+    QPointer<fader> fader_;
+    std::vector<int32_t> values_;
+};
+
+// The bytes of every "R: " dump line in `log`, in order: the received stream.
+std::vector<uint8_t> received_bytes(const std::string& log) {
+    std::vector<uint8_t> out;
+    size_t at = 0;
+    while ((at = log.find("R: ", at)) != std::string::npos) {
+        at += 3;
+        for (; at + 1 < log.size() && std::isxdigit(static_cast<unsigned char>(log[at])); at += 2)
+            out.push_back(static_cast<uint8_t>(std::stoi(log.substr(at, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+bool contains_frame_start(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& head) {
+    return std::search(stream.begin(), stream.end(), head.begin(), head.end()) != stream.end();
+}
+
+// tenths of a dB shown by a fader for a level word
+int32_t tenths_of(uint16_t level) {
+    return static_cast<int32_t>(std::lround(level_db(level) * 10));
+}
+
+class surface_e2e : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.start({"-v"})) << "qxr90-sim did not start from " QX_BINARY_DIR;
+        // Keep the simulator's event lines flowing so that its output pipe never fills.
+        drain.setInterval(20);
+        QObject::connect(&drain, &QTimer::timeout, [this] {
+            // (read_line needs 2 ms: its wait is counted in whole milliseconds)
+            for (int k = 0; k < 200 && !sim.read_line(2).empty(); ++k) {
+            }
+        });
+        drain.start();
+        surface.start(static_cast<uint16_t>(sim.udp_port),
+                      e2e::loopback_discovery(static_cast<uint16_t>(sim.udp_port)));
+    }
+    void TearDown() override {
+        drain.stop();
+        surface.stop();
+        sim.stop();
+    }
+
+    // "Connect" from the device list, then the run up to the end of the re-read.
+    void connect_and_read(const std::function<void()>& each_pass = {}) {
+        ASSERT_TRUE(surface.connect_first_device(CONNECT_LIMIT_MS));
+        ASSERT_TRUE(surface.wait_read_finished(READ_LIMIT_MS, each_pass))
+            << "online " << int(app.link_online) << " re-read " << int(app.resync_done)
+            << " complete " << read_complete() << " box " << loading_box_visible();
+    }
+
+    // The data center changes values, as a user at the mixer would.
+    void sim_set(uint16_t id, uint16_t value) {
+        sim.command("set " + std::to_string(id) + " " + std::to_string(value));
+    }
+
+    QString shot_path(const char* name) {
+        const QString dir = QStringLiteral(QX_BINARY_DIR "/e2e_shots");
+        QDir().mkpath(dir);
+        return dir + "/" + name + ".png";
+    }
+    void save_shot(const char* name) {
+        const QImage img = surface.window()->grab().toImage();
+        EXPECT_EQ(img.size(), QSize(host_window::WIDTH, host_window::HEIGHT));
+        EXPECT_TRUE(img.save(shot_path(name))) << name;
+    }
+
+    sim_process sim;
+    QTimer drain;
+    e2e::surface_session surface;
+};
+
+TEST_F(surface_e2e, connect_from_the_device_list_goes_online_and_reads_the_whole_table) {
+    bool box_seen = false;
+    connect_and_read([&] { box_seen = box_seen || loading_box_visible(); });
+    EXPECT_TRUE(box_seen) << "the loading box shows while the table is read again";
+    ASSERT_NE(global_bar_get(), nullptr);
+    EXPECT_TRUE(global_bar_get()->link_shown_online());
+    const uint16_t fader_id = param_id(BLOCK_CHANNEL, 0, CH_FADER);
+    const uint16_t table_fader = param_get(fader_id), table_mode = param_get(PARAM_CURRENT_MODE);
+    EXPECT_EQ(e2e::read_back(static_cast<uint16_t>(sim.udp_port), fader_id), table_fader);
+    EXPECT_EQ(e2e::read_back(static_cast<uint16_t>(sim.udp_port), PARAM_CURRENT_MODE), table_mode);
+}
+
+TEST_F(surface_e2e, a_dragged_fader_writes_its_level_with_the_flags_and_the_ack_clears_the_mark) {
+    connect_and_read();
+    ASSERT_TRUE(surface.show_layer(0));
+    channel_strip* ch1 = surface.strip(STRIP_CHANNEL, 0);
+    ASSERT_NE(ch1, nullptr);
+    fader* f = ch1->strip_fader();
+    const uint16_t id = param_id(BLOCK_CHANNEL, 0, CH_FADER);
+    const uint16_t start = LEVEL_ON_FLAG | (LEVEL_UNITY - 200);  // on, -20.0 dB
+    sim_set(id, start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->value() == -200; }, ANSWER_LIMIT_MS));
+    ASSERT_EQ(param_get(id), start);
+
+    app.print_received_frames = 1;
+    ::testing::internal::CaptureStdout();
+    const QPoint knob = e2e::knob_centre(f);
+    widget_test::press(f, knob);
+    ASSERT_TRUE(f->dragging());
+    for (int dy = 10; dy <= 60; dy += 10)
+        widget_test::move(f, knob - QPoint(0, dy));
+    widget_test::release(f, knob - QPoint(0, 60));
+    const int32_t level = f->value();
+    const uint16_t written = param_get(id);
+    const bool marked = param_write_pending(id);
+    const bool settled = QTest::qWaitFor([&] { return !param_write_pending(id); }, ANSWER_LIMIT_MS);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    app.print_received_frames = 0;
+
+    // (a) the table holds the dragged level with the flags it had
+    EXPECT_GT(level, -200);
+    EXPECT_EQ(written & LEVEL_FLAGS, LEVEL_ON_FLAG);
+    EXPECT_EQ(written, LEVEL_ON_FLAG | value_from_display(KIND_FADER, level / 10.0));
+    EXPECT_EQ(tenths_of(written), level);
+    // (b) sent, applied, acknowledged with the same pair, and the mark cleared by that
+    EXPECT_TRUE(marked);
+    EXPECT_TRUE(settled);
+    const std::vector<uint8_t> ack = {FRAME_START,
+                                      FRAME_HEADER_SIZE + PAIR_SIZE,  // LEN of one pair
+                                      MSG_PARAM_WRITE,
+                                      static_cast<uint8_t>(id >> 8),
+                                      static_cast<uint8_t>(id),
+                                      static_cast<uint8_t>(written >> 8),
+                                      static_cast<uint8_t>(written)};
+    EXPECT_TRUE(contains_frame_start(received_bytes(log), ack)) << "no acknowledgement received";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return sim.output().find("type 3: write 1 pairs\n") != std::string::npos; },
+        ANSWER_LIMIT_MS))
+        << sim.output();
+    EXPECT_EQ(param_get(id), written);
+    EXPECT_EQ(e2e::read_back(static_cast<uint16_t>(sim.udp_port), id), written);
+}
+
+struct pushed_level {
+    const char* name;
+    int channel;
+    uint16_t value;
+};
+
+const pushed_level pushed_levels[] = {
+    {"channel_2_up_to_plus_5_db", 1, LEVEL_ON_FLAG | (LEVEL_UNITY + 50)},
+    {"channel_6_down_to_minus_30_db_off", 5, LEVEL_OFF_FLAG | (LEVEL_UNITY - 300)},
+};
+
+TEST_F(surface_e2e, a_level_changed_at_the_mixer_moves_and_repaints_that_strip_fader) {
+    connect_and_read();
+    ASSERT_TRUE(surface.show_layer(0));
+    for (const pushed_level& row : pushed_levels) {
+        SCOPED_TRACE(row.name);
+        channel_strip* s = surface.strip(STRIP_CHANNEL, row.channel);
+        ASSERT_NE(s, nullptr);
+        fader* f = s->strip_fader();
+        const int32_t other_before = surface.strip(STRIP_CHANNEL, 0)->strip_fader()->value();
+        const int32_t expected = tenths_of(row.value);
+        ASSERT_NE(f->value(), expected);
+        paint_recorder painted(f);
+        sim_set(param_id(BLOCK_CHANNEL, row.channel, CH_FADER), row.value);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->value() == expected; }, ANSWER_LIMIT_MS));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return painted.painted_with(expected); }, 1000));
+        EXPECT_EQ(param_get(param_id(BLOCK_CHANNEL, row.channel, CH_FADER)), row.value);
+        EXPECT_FALSE(param_write_pending(param_id(BLOCK_CHANNEL, row.channel, CH_FADER)));
+        EXPECT_EQ(surface.strip(STRIP_CHANNEL, 0)->strip_fader()->value(), other_before);
+    }
+}
+
+TEST_F(surface_e2e, screenshots_of_the_loading_box_the_layer_page_and_a_message) {
+    bool box_shot = false;
+    connect_and_read([&] {
+        if (box_shot || !loading_box_visible()) return;
+        box_shot = true;
+        save_shot("loading_box");
+    });
+    EXPECT_TRUE(box_shot);
+    ASSERT_TRUE(surface.show_layer(0));
+    // The simulator's meters move; the shown strips follow within a few paint periods.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int ch = 0; ch < 10; ++ch)
+                if (channel_strip_get_meter(surface.strip(STRIP_CHANNEL, ch), 0) > 0) return true;
+            return false;
+        },
+        ANSWER_LIMIT_MS));
+    QTest::qWait(500);  // a few meter periods more, so that the shot shows them all moving
+    save_shot("layer_page");
+    toast_show("Saved", COLOR_OK, 2000, nullptr, false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return toast_visible(); }, 500));
+    save_shot("toast");
+    std::printf("screenshots: %s, %s, %s\n", qPrintable(shot_path("loading_box")),
+                qPrintable(shot_path("layer_page")), qPrintable(shot_path("toast")));
+}
+
+}  // namespace
