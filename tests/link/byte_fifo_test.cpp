@@ -111,14 +111,4 @@ TEST_F(FifoToQueue, ChunkThatDoesNotFitIsLost) {
     EXPECT_EQ(fifo_count(&fifo), 0);
 }
 
-TEST_F(FifoToQueue, DumpsReceivedBytesWhenAsked) {
-    auto q = ring_create(RECEIVE_QUEUE_SIZE, false);
-    fill(3);
-    app.print_received_frames = 1;
-    ::testing::internal::CaptureStdout();
-    fifo_to_queue(q.get(), &fifo);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("R: 000102 ts: ", 0), 0u) << out;
-}
-
 }  // namespace

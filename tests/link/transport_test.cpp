@@ -190,14 +190,10 @@ TEST_F(TcpLink, ConnectsCarriesFramesAndDropsWhenThePeerCloses) {
 
     bytes reply = net::frame(MSG_PARAM_READ, {0x00, 0x00, 0x00, 0x07});
     ASSERT_EQ(write(server, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
-    app.print_received_frames = 1;
-    ::testing::internal::CaptureStdout();
     int got = 0;
     drive([&] { got += transport_receive(queue.get()); },
           [&] { return got >= static_cast<int>(reply.size()); });
-    std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(net::queued(queue.get()), reply);
-    EXPECT_EQ(out.rfind("R: 80070600000007", 0), 0u) << out;
 
     close(server);
     EXPECT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_DISCONNECTED; }));

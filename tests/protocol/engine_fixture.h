@@ -51,6 +51,17 @@ inline std::string payload_text(const bytes& frame, size_t from = 3) {
     return std::string(frame.begin() + static_cast<long>(from), frame.end() - 2);
 }
 
+// Upper-case hex of the bytes, as the frame dumps print them.
+inline std::string hex(const bytes& b) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (uint8_t c : b) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 0x0F]);
+    }
+    return out;
+}
+
 inline uint16_t be16_at(const bytes& f, size_t at) {
     return static_cast<uint16_t>(f[at] << 8 | f[at + 1]);
 }

@@ -492,6 +492,21 @@ TEST_F(inbound, bad_crc_is_not_handled) {
     EXPECT_EQ(app.link_online, 0);
 }
 
+TEST_F(inbound, received_frame_dump_shows_whole_frames_and_masks_secrets) {
+    app.print_received_frames = 1;
+    ::testing::internal::CaptureStdout();
+    feed(MSG_PARAM_READ, pairs({{703, 5}}));
+    feed(MSG_KV_QUERY, text_payload("STA_SSID=stage\nSTA_KEY=hunter2\n"));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("R: " + hex(make_frame(MSG_PARAM_READ, pairs({{703, 5}}))) + " ts: ", 0),
+              0u)
+        << out;
+    EXPECT_EQ(out.find("68756E74657232"), std::string::npos) << out;  // "hunter2"
+    EXPECT_NE(out.find("5354415F4B45593D2A2A2A2A2A2A2A0A2A2A ts: "), std::string::npos)
+        << out;  // "STA_KEY=*******\n", CRC masked
+    EXPECT_NE(out.find("73746167650A"), std::string::npos) << out;  // "stage\n" stays
+}
+
 // ---- Edge detectors ----
 
 TEST_F(inbound, read_finished_is_reported_once_when_the_last_read_is_answered) {

@@ -92,7 +92,6 @@ int fifo_to_queue(ring_buffer* queue, byte_fifo* fifo) {
     while (n < FIFO_CHUNK_MAX && n < available && fifo_pop(fifo, &staging[n]))
         ++n;
     if (n == 0) return 0;
-    if (app.print_received_frames) hex_dump("R: ", staging, n);
     ring_write(queue, staging, n);  // a chunk that does not fit is lost; retries repair it
     return n;
 }

@@ -108,7 +108,6 @@ int tcp_receive(ring_buffer* queue) {
                 return 0;
             }
             ring_write(queue, t->buffer.get(), static_cast<int32_t>(n));
-            if (app.print_received_frames) hex_dump("R: ", t->buffer.get(), static_cast<int>(n));
             return static_cast<int>(n);
         }
     }

@@ -34,6 +34,20 @@ void copy_name(char* dst, size_t size, const char* text, size_t len) {
     dst[n] = '\0';
 }
 
+// Hex dump of a whole frame ("-ps", "-pr"). Key=value frames are dumped with the values of
+// secret keys masked, and then the CRC too, since it would let a short password be
+// recovered by trying candidates.
+void frame_dump(const char* prefix, const uint8_t* frame, int len) {
+    uint8_t shown[FRAME_BUFFER_SIZE];
+    if (len < FRAME_HEADER_SIZE + 2 || len > FRAME_BUFFER_SIZE) return hex_dump(prefix, frame, len);
+    std::memcpy(shown, frame, static_cast<size_t>(len));
+    const bool kv = frame[2] == MSG_KV_QUERY || frame[2] == MSG_KV_COMMAND;
+    if (kv && kv_mask_secrets(reinterpret_cast<char*>(shown) + FRAME_HEADER_SIZE,
+                              static_cast<size_t>(len - FRAME_HEADER_SIZE - 2)) > 0)
+        shown[len - 2] = shown[len - 1] = '*';
+    hex_dump(prefix, shown, len);
+}
+
 // Pending flags compared with the previous pass.
 void edge_detectors() {
     engine_state& s = state;
@@ -66,7 +80,9 @@ void extract_all(bool lenient) {
     for (;;) {
         int n = frame_extract(state.ring.get(), state.rx, FRAME_BUFFER_SIZE, lenient);
         if (n == 0) return;
-        if (n > 0) protocol_handle_frame(state.rx, n);
+        if (n <= 0) continue;
+        if (app.print_received_frames) frame_dump("R: ", state.rx, n);
+        protocol_handle_frame(state.rx, n);
     }
 }
 
@@ -115,21 +131,15 @@ int send_kv(uint8_t type, const char* text, size_t len) {
     int n = frame_build(tx, FRAME_BUFFER_SIZE, type, reinterpret_cast<const uint8_t*>(text),
                         static_cast<int>(len));
     if (n <= 0) return 0;
-    uint8_t shown[FRAME_BUFFER_SIZE];
-    std::memcpy(shown, tx, static_cast<size_t>(n));
-    const bool secret = kv_mask_secrets(reinterpret_cast<char*>(shown) + FRAME_HEADER_SIZE, len);
-    if (!secret || !app.print_sent_frames) {
+    if (!app.print_sent_frames) {
         protocol_send(tx, n);
         return 1;
     }
-    // The trace must not carry the password; the CRC goes too, since it would let a short
-    // password be recovered by trying candidates.
-    shown[n - 2] = shown[n - 1] = '*';
-    const uint8_t print = app.print_sent_frames;
+    // The transport would dump the frame as it is; dump it here with its secrets masked.
     app.print_sent_frames = 0;
     protocol_send(tx, n);
-    app.print_sent_frames = print;
-    hex_dump("S: ", shown, n);
+    app.print_sent_frames = 1;
+    frame_dump("S: ", tx, n);
     return 1;
 }
 
