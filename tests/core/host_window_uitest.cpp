@@ -1,0 +1,58 @@
+#include "platform/qt/host_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <vector>
+
+#include "core/encoder.h"
+
+namespace {
+
+struct wheel_case {
+    const char* name;
+    std::vector<int> deltas;  // angle deltas of successive wheel events
+    std::vector<int> steps;   // encoder steps expected, in order
+};
+
+class host_window_wheel : public ::testing::TestWithParam<wheel_case> {};
+
+TEST_P(host_window_wheel, notches_anywhere_in_the_window_become_encoder_steps) {
+    std::vector<int> steps;
+    encoder_set_route([&](int source, int step) {
+        EXPECT_EQ(source, 0);
+        steps.push_back(step);
+    });
+    host_window window;
+    auto* label = new QLabel("strip", window.root());
+    window.root_layout()->addWidget(label);
+    window.show();
+    for (int delta : GetParam().deltas) {
+        QPointF at(label->width() / 2.0, label->height() / 2.0);
+        QWheelEvent event(at, label->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(label, &event);
+    }
+    EXPECT_EQ(steps, GetParam().steps);
+    encoder_set_route({});
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, host_window_wheel,
+                         ::testing::Values(wheel_case{"one_notch_away_steps_up", {120}, {1}},
+                                           wheel_case{"one_notch_towards_steps_down", {-120}, {-1}},
+                                           wheel_case{"two_notches_at_once", {240}, {1, 1}},
+                                           wheel_case{
+                                               "fine_wheel_adds_up_to_a_notch", {40, 40, 40}, {1}},
+                                           wheel_case{"partial_notches_cancel", {60, -60, 60}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(host_window, is_titled_and_sized_like_the_mixer_screen) {
+    host_window window;
+    EXPECT_EQ(window.windowTitle(), "QX-R90");
+    EXPECT_EQ(window.size(), QSize(1280, 800));
+}
+
+}  // namespace
