@@ -1,0 +1,129 @@
+// CPU used by the surface while the layer page is shown and its meters follow the data
+// center: the whole surface runs in this process, offscreen, linked over loopback UDP to the
+// simulator (a separate process, so its own CPU is not counted). The process's CPU time (all
+// threads: user-interface thread and UDP reader) is taken over each window, nothing
+// subtracted, and given in percent of one core.
+//   qxr90-surface-cpu-bench [RUNS [SECONDS [census]]]   (defaults: 5 windows of 10 s)
+// "census" adds a window that counts paint events by widget class.
+// Run it inside a private network namespace: unshare -n sh -c 'ip link set lo up; ...'.
+#include <sys/resource.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPaintEvent>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim_process.h"
+#include "surface_session.h"
+
+namespace {
+
+double seconds_of(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double seconds_of(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+// The program's own loop (not QTest's polling wait) for `ms` milliseconds.
+void run_event_loop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Paint events per second by widget class over one more window (after the measured ones,
+// since counting costs time of its own): where the repainting goes.
+class paint_census : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++counts[watched->metaObject()->className()];
+            pixels[watched->metaObject()->className()] +=
+                static_cast<QPaintEvent*>(event)->rect().width() *
+                static_cast<QPaintEvent*>(event)->rect().height();
+        }
+        return false;
+    }
+    std::map<std::string, long> counts;
+    std::map<std::string, long> pixels;
+};
+
+void print_paint_census(int seconds) {
+    paint_census census;
+    qApp->installEventFilter(&census);
+    run_event_loop(seconds * 1000);
+    qApp->removeEventFilter(&census);
+    std::printf("paint events per second by class (and painted pixels per second):\n");
+    for (const auto& [name, n] : census.counts)
+        std::printf("  %-20s %8.1f  %10.0f\n", name.c_str(), static_cast<double>(n) / seconds,
+                    static_cast<double>(census.pixels[name]) / seconds);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qt_argc = 1;
+    QApplication qapp(qt_argc, argv);
+
+    sim_process sim;
+    if (!sim.start({})) {
+        std::fprintf(stderr, "qxr90-sim did not start from %s\n", QX_BINARY_DIR);
+        return 1;
+    }
+    e2e::surface_session surface;
+    const auto port = static_cast<uint16_t>(sim.udp_port);
+    surface.start(port, e2e::loopback_discovery(port));
+    if (!surface.connect_first_device(3000) || !surface.wait_read_finished(8000) ||
+        !surface.show_layer(0)) {
+        std::fprintf(stderr, "the surface did not come online with the layer page\n");
+        return 1;
+    }
+    run_event_loop(1000);  // the first meter requests and repaints settle
+
+    std::vector<double> percent;
+    for (int r = 0; r < runs; ++r) {
+        rusage u0{}, u1{};
+        getrusage(RUSAGE_SELF, &u0);
+        const double cpu0 = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+        const double wall0 = seconds_of(CLOCK_MONOTONIC);
+        run_event_loop(seconds * 1000);
+        const double cpu = seconds_of(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const double wall = seconds_of(CLOCK_MONOTONIC) - wall0;
+        getrusage(RUSAGE_SELF, &u1);
+        const double user = seconds_of(u1.ru_utime) - seconds_of(u0.ru_utime);
+        const double sys = seconds_of(u1.ru_stime) - seconds_of(u0.ru_stime);
+        percent.push_back(100.0 * cpu / wall);
+        std::printf(
+            "run %d: %.2f %% of one core (cpu %.3f s = user %.3f + sys %.3f, over %.2f s)%s\n",
+            r + 1, percent.back(), cpu, user, sys, wall,
+            app.link_online && read_complete() ? "" : " [link went offline]");
+        std::fflush(stdout);
+    }
+    std::printf(
+        "surface cpu, layer page with moving meters: median %.2f %% of one core over %d "
+        "runs of %d s\n",
+        median(percent), runs, seconds);
+    if (argc > 3 && std::string(argv[3]) == "census") print_paint_census(2);
+    surface.stop();
+    sim.stop();
+    return 0;
+}
