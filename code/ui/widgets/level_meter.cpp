@@ -36,8 +36,11 @@ void level_meter::build_image() {
     lit_ = QImage();
     meter_bands b;
     if (width() <= 0 || !meter_band_heights(min_, max_, zones_, height(), &b)) return;
-    // RGB565 like the display, so the zone colours are exactly the named ones.
-    lit_ = QImage(width(), height(), QImage::Format_RGB16);
+    // The window's own pixel format: blitting it is a plain copy. An RGB565 image here took
+    // Qt's per-line conversion path, which Qt hands to its thread pool for tall meters, at
+    // 50 repaints a second per meter. The zone colours come out the same (rgb565 expands
+    // 5 and 6 bits as Qt does).
+    lit_ = QImage(width(), height(), QImage::Format_RGB32);
     QPainter p(&lit_);
     p.fillRect(0, 0, width(), b.red_h, rgb565(COLOR_METER_RED));
     p.fillRect(0, b.red_h, width(), b.yellow_h, rgb565(COLOR_METER_YELLOW));
