@@ -253,10 +253,12 @@ int main(int argc, char** argv) {
     bench_peer peer(sock, s);
     std::thread peer_thread([&] { peer.main(count); });
     const bool online = surface.connect_first_device(3000) && surface.wait_read_finished(8000) &&
-                        surface.show_layer(0);
+                        surface.show_layer(0) &&
+                        QTest::qWaitFor([&] { return surface.meters_lit(); }, 2000);
     channel_strip* strip = surface.strip(STRIP_CHANNEL, CHANNEL);
     if (!online || !strip) {
-        std::fprintf(stderr, "the surface did not come online with the layer page\n");
+        std::fprintf(stderr,
+                     "the surface did not come online with the layer page and moving meters\n");
         s.quit.store(true);
         peer_thread.join();
         return 1;

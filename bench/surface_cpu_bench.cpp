@@ -38,7 +38,7 @@ double seconds_of(const timeval& t) {
 // The program's own loop (not QTest's polling wait) for `ms` milliseconds.
 void run_event_loop(int ms) {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
     const auto port = static_cast<uint16_t>(sim.udp_port);
     surface.start(port, e2e::loopback_discovery(port));
     if (!surface.connect_first_device(3000) || !surface.wait_read_finished(8000) ||
-        !surface.show_layer(0)) {
-        std::fprintf(stderr, "the surface did not come online with the layer page\n");
+        !surface.show_layer(0) || !QTest::qWaitFor([&] { return surface.meters_lit(); }, 2000)) {
+        std::fprintf(stderr,
+                     "the surface did not come online with the layer page and moving meters\n");
         return 1;
     }
     run_event_loop(1000);  // the first meter requests and repaints settle

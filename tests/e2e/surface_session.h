@@ -220,6 +220,16 @@ class surface_session {
         return current_page_id() == PAGE_HOME_LAYER && lp && lp->shown_layer == layer;
     }
 
+    // True when a meter of the shown layer shows a level (the meter timers run and the data
+    // center's meter readings arrive).
+    bool meters_lit() const {
+        const layer_page_state* lp = layer_page_state_get();
+        if (!lp) return false;
+        for (channel_strip* s : lp->layers[static_cast<size_t>(lp->shown_layer)].strips)
+            if (channel_strip_get_meter(s, 0) > 0) return true;
+        return false;
+    }
+
     channel_strip* strip(int type, int index) const {
         const layer_page_state* lp = layer_page_state_get();
         return lp ? lp->strip_of(type, index) : nullptr;

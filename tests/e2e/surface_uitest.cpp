@@ -224,13 +224,7 @@ TEST_F(surface_e2e, screenshots_of_the_loading_box_the_layer_page_and_a_message)
     EXPECT_TRUE(box_shot);
     ASSERT_TRUE(surface.show_layer(0));
     // The simulator's meters move; the shown strips follow within a few paint periods.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (int ch = 0; ch < 10; ++ch)
-                if (channel_strip_get_meter(surface.strip(STRIP_CHANNEL, ch), 0) > 0) return true;
-            return false;
-        },
-        ANSWER_LIMIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return surface.meters_lit(); }, ANSWER_LIMIT_MS));
     QTest::qWait(500);  // a few meter periods more, so that the shot shows them all moving
     save_shot("layer_page");
     toast_show("Saved", COLOR_OK, 2000, nullptr, false);

@@ -36,10 +36,10 @@ void level_meter::build_image() {
     lit_ = QImage();
     meter_bands b;
     if (width() <= 0 || !meter_band_heights(min_, max_, zones_, height(), &b)) return;
-    // The window's own pixel format: blitting it is a plain copy. An RGB565 image here took
-    // Qt's per-line conversion path, which Qt hands to its thread pool for tall meters, at
-    // 50 repaints a second per meter. The zone colours come out the same (rgb565 expands
-    // 5 and 6 bits as Qt does).
+    // 32 bits like the window's backing store, so that blitting it is a plain copy. An RGB565
+    // image took Qt's per-line conversion, which Qt hands to its thread pool for tall meters,
+    // 50 times a second per meter. The zone colours are the same: rgb565() expands the 5 and
+    // 6 bits as Qt's conversion does.
     lit_ = QImage(width(), height(), QImage::Format_RGB32);
     QPainter p(&lit_);
     p.fillRect(0, 0, width(), b.red_h, rgb565(COLOR_METER_RED));
