@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
@@ -121,7 +122,8 @@ class surface_e2e : public ::testing::Test {
 
 TEST_F(surface_e2e, connect_from_the_device_list_goes_online_and_reads_the_whole_table) {
     bool box_seen = false;
-    connect_and_read([&] { box_seen = box_seen || loading_box_visible(); });
+    ASSERT_NO_FATAL_FAILURE(
+        connect_and_read([&] { box_seen = box_seen || loading_box_visible(); }));
     EXPECT_TRUE(box_seen) << "the loading box shows while the table is read again";
     ASSERT_NE(global_bar_get(), nullptr);
     EXPECT_TRUE(global_bar_get()->link_shown_online());
@@ -132,7 +134,7 @@ TEST_F(surface_e2e, connect_from_the_device_list_goes_online_and_reads_the_whole
 }
 
 TEST_F(surface_e2e, a_dragged_fader_writes_its_level_with_the_flags_and_the_ack_clears_the_mark) {
-    connect_and_read();
+    ASSERT_NO_FATAL_FAILURE(connect_and_read());
     ASSERT_TRUE(surface.show_layer(0));
     channel_strip* ch1 = surface.strip(STRIP_CHANNEL, 0);
     ASSERT_NE(ch1, nullptr);
@@ -143,8 +145,6 @@ TEST_F(surface_e2e, a_dragged_fader_writes_its_level_with_the_flags_and_the_ack_
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->value() == -200; }, ANSWER_LIMIT_MS));
     ASSERT_EQ(param_get(id), start);
 
-    app.print_received_frames = 1;
-    ::testing::internal::CaptureStdout();
     const QPoint knob = e2e::knob_centre(f);
     widget_test::press(f, knob);
     ASSERT_TRUE(f->dragging());
@@ -154,6 +154,10 @@ TEST_F(surface_e2e, a_dragged_fader_writes_its_level_with_the_flags_and_the_ack_
     const int32_t level = f->value();
     const uint16_t written = param_get(id);
     const bool marked = param_write_pending(id);
+    // Nothing is sent before the event loop runs again: the received stream from here on
+    // holds the acknowledgement.
+    app.print_received_frames = 1;
+    ::testing::internal::CaptureStdout();
     const bool settled = QTest::qWaitFor([&] { return !param_write_pending(id); }, ANSWER_LIMIT_MS);
     const std::string log = ::testing::internal::GetCapturedStdout();
     app.print_received_frames = 0;
@@ -194,7 +198,7 @@ const pushed_level pushed_levels[] = {
 };
 
 TEST_F(surface_e2e, a_level_changed_at_the_mixer_moves_and_repaints_that_strip_fader) {
-    connect_and_read();
+    ASSERT_NO_FATAL_FAILURE(connect_and_read());
     ASSERT_TRUE(surface.show_layer(0));
     for (const pushed_level& row : pushed_levels) {
         SCOPED_TRACE(row.name);
@@ -216,11 +220,11 @@ TEST_F(surface_e2e, a_level_changed_at_the_mixer_moves_and_repaints_that_strip_f
 
 TEST_F(surface_e2e, screenshots_of_the_loading_box_the_layer_page_and_a_message) {
     bool box_shot = false;
-    connect_and_read([&] {
+    ASSERT_NO_FATAL_FAILURE(connect_and_read([&] {
         if (box_shot || !loading_box_visible()) return;
         box_shot = true;
         save_shot("loading_box");
-    });
+    }));
     EXPECT_TRUE(box_shot);
     ASSERT_TRUE(surface.show_layer(0));
     // The simulator's meters move; the shown strips follow within a few paint periods.
