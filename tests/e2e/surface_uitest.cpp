@@ -49,7 +49,7 @@ class paint_recorder : public QObject {
     std::vector<int32_t> values_;
 };
 
-// The bytes of every "R: " dump line in `log`, in order: the received stream.
+// The bytes of every "R: " dump line in `log` (one received frame each), in order.
 std::vector<uint8_t> received_bytes(const std::string& log) {
     std::vector<uint8_t> out;
     size_t at = 0;
@@ -154,8 +154,8 @@ TEST_F(surface_e2e, a_dragged_fader_writes_its_level_with_the_flags_and_the_ack_
     const int32_t level = f->value();
     const uint16_t written = param_get(id);
     const bool marked = param_write_pending(id);
-    // Nothing is sent before the event loop runs again: the received stream from here on
-    // holds the acknowledgement.
+    // Nothing is sent before the event loop runs again, so the acknowledgement is among the
+    // frames received from here on.
     app.print_received_frames = 1;
     ::testing::internal::CaptureStdout();
     const bool settled = QTest::qWaitFor([&] { return !param_write_pending(id); }, ANSWER_LIMIT_MS);
