@@ -124,10 +124,12 @@ class sim_process {
   private:
     // Reads what is available before the deadline; false at the end of output or time.
     bool fill(std::chrono::steady_clock::time_point deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now())
+        // Rounded up, and at least one check for output already there.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
                         .count();
-        if (left <= 0 || out_ < 0) return false;
+        if (out_ < 0) return false;
+        if (left < 0) left = 0;
         pollfd p{out_, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
         char buf[4096];
