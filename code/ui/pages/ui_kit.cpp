@@ -266,7 +266,7 @@ class flex_layout final : public QLayout {
 int flex_layout::resolve(const QLayoutItem* item, bool horizontal, int avail, int* grow) const {
     QWidget* w = item->widget();
     obj_ext* e = ext_find(w);
-    int spec = e ? (horizontal ? e->width : e->height) : SIZE_UNSET;
+    int size_arg = e ? (horizontal ? e->width : e->height) : SIZE_UNSET;
     QSize hint = item->sizeHint();
     int v = horizontal ? hint.width() : hint.height();
     bool main_axis = horizontal != column();
@@ -274,10 +274,10 @@ int flex_layout::resolve(const QLayoutItem* item, bool horizontal, int avail, in
     if (e && e->grow > 0 && main_axis) {
         if (grow) *grow = e->grow;
         v = 0;
-    } else if (size_is_pct(spec)) {
-        v = avail * size_pct_value(spec) / 100;
-    } else if (spec >= 0 && spec != SIZE_CONTENT) {
-        v = spec;
+    } else if (size_is_pct(size_arg)) {
+        v = avail * size_pct_value(size_arg) / 100;
+    } else if (size_arg >= 0 && size_arg != SIZE_CONTENT) {
+        v = size_arg;
     }
     if (w) {
         v = std::max(v, horizontal ? w->minimumWidth() : w->minimumHeight());
@@ -455,11 +455,11 @@ bool managed_by_layout(QWidget* c) {
     return p->layout()->indexOf(c) >= 0;
 }
 
-int free_size(int spec, int current, int avail, int hint) {
-    if (spec == SIZE_UNSET || spec < 0) return current;
-    if (spec == SIZE_CONTENT) return hint;
-    if (size_is_pct(spec)) return avail * size_pct_value(spec) / 100;
-    return spec;
+int free_size(int size_arg, int current, int avail, int hint) {
+    if (size_arg == SIZE_UNSET || size_arg < 0) return current;
+    if (size_arg == SIZE_CONTENT) return hint;
+    if (size_is_pct(size_arg)) return avail * size_pct_value(size_arg) / 100;
+    return size_arg;
 }
 
 void place_free_child(QWidget* c) {
