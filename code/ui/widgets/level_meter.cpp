@@ -20,7 +20,9 @@ void level_meter::set_range(int32_t min, int32_t max) {
 }
 
 void level_meter::set_value(int32_t v) {
-    value_ = v < min_ ? min_ : (v > max_ ? max_ : v);
+    const int32_t clamped = v < min_ ? min_ : (v > max_ ? max_ : v);
+    if (clamped == value_) return;  // meters are stepped 50 times a second; most steps hold
+    value_ = clamped;
     update();
 }
 
