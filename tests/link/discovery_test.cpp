@@ -100,7 +100,7 @@ TEST(DiscoveryList, HoldsAtMost256Entries) {
 }
 
 TEST(DiscoveryList, AddressText) {
-    EXPECT_STREQ(device_address_text(htonl(0xC0A80A05)), "192.168.10.5");
+    EXPECT_STREQ(device_address_text(htonl(0xC0000205)), "192.0.2.5");
     EXPECT_STREQ(device_address_text(0), "0.0.0.0");
 }
 

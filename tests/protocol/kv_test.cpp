@@ -86,7 +86,7 @@ struct text_case {
 };
 
 const kv_address wired = {true, "0.0.0.0", "0.0.0.0", "0.0.0.0", "0.0.0.0"};
-const kv_address station = {false, "10.0.0.2", "255.255.255.0", "10.0.0.1", "8.8.8.8"};
+const kv_address station = {false, "192.0.2.2", "255.255.255.0", "192.0.2.1", "8.8.8.8"};
 
 const text_case text_cases[] = {
     {"device_name", kv_device_name_text("Stage left"), "DEVNAME=Stage left"},
@@ -96,8 +96,8 @@ const text_case text_cases[] = {
     {"access_point", kv_access_point_text("Mixer", "12345678"),
      "WIFI_MODE=ap\nAP_SSID=Mixer\nAP_KEY=12345678\n"},
     {"station_address", kv_station_address_text(station),
-     "WIFI_MODE=sta\nWIFI_DHCP=off\nWIFI_IP=10.0.0.2\nWIFI_NETMASK=255.255.255.0\n"
-     "WIFI_GATEWAY=10.0.0.1\nWIFI_DNS=8.8.8.8\n"},
+     "WIFI_MODE=sta\nWIFI_DHCP=off\nWIFI_IP=192.0.2.2\nWIFI_NETMASK=255.255.255.0\n"
+     "WIFI_GATEWAY=192.0.2.1\nWIFI_DNS=8.8.8.8\n"},
     {"station_join", kv_station_join_text("Home", "secret99"),
      "WIFI_MODE=sta\nSTA_SSID=Home\nSTA_KEY=secret99\n"},
     {"password_change", kv_password_text("old", "new"), "CMD=CHGPWD\nPWD=old\nNEWPWD=new"},

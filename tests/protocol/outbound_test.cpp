@@ -416,10 +416,10 @@ const kv_send_case kv_send_cases[] = {
     {"device_name_empty", [] { return device_name_command(""); }, 58, {"DEVNAME="}},
     {"wired",
      [] {
-         return wired_network_command({false, "10.0.0.2", "255.0.0.0", "10.0.0.1", "8.8.8.8"});
+         return wired_network_command({false, "192.0.2.2", "255.0.0.0", "192.0.2.1", "8.8.8.8"});
      },
      58,
-     {"ETH_DHCP=off\nETH_IP=10.0.0.2\nETH_NETMASK=255.0.0.0\nETH_GATEWAY=10.0.0.1\n"
+     {"ETH_DHCP=off\nETH_IP=192.0.2.2\nETH_NETMASK=255.0.0.0\nETH_GATEWAY=192.0.2.1\n"
       "ETH_DNS=8.8.8.8\n"}},
     {"access_point",
      [] { return access_point_command("Mix", "12345678"); },

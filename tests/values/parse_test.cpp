@@ -189,7 +189,7 @@ TEST_P(ipv4_rows, accepts_only_a_dotted_quad) {
 
 INSTANTIATE_TEST_SUITE_P(
     values_parse, ipv4_rows,
-    testing::Values(ipv4_row{"typical", "192.168.1.10", true}, ipv4_row{"zeros", "0.0.0.0", true},
+    testing::Values(ipv4_row{"typical", "192.0.2.10", true}, ipv4_row{"zeros", "0.0.0.0", true},
                     ipv4_row{"longest", "255.255.255.255", true}, ipv4_row{"empty", "", false},
                     ipv4_row{"null", nullptr, false}, ipv4_row{"part_256", "256.1.1.1", false},
                     ipv4_row{"three_parts", "1.2.3", false},
