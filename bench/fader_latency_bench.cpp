@@ -164,7 +164,7 @@ class bench_peer {
 
     // Meters rise and fall with time, like a signal; everything else keeps its value.
     uint16_t value_of(uint16_t id) const {
-        if (id < PARAM_METER_FIRST || id > PARAM_METER_LAST) return values_[id];
+        if (id < PARAM_VOLATILE_FIRST || id > PARAM_VOLATILE_LAST) return values_[id];
         const double t = static_cast<double>(now_ns()) * 1e-9;
         const auto level = [&](double rate) {
             return static_cast<uint8_t>(60 + 50 * std::sin(t * rate + id));

@@ -273,7 +273,7 @@ TEST_F(Simulator, FactoryResetRestoresTheDefaults) {
     ASSERT_TRUE(before);
     ASSERT_TRUE(
         c.ask(MSG_PARAM_WRITE, pair_payload({{100, uint16_t(*before + 1)}}), MSG_PARAM_WRITE));
-    c.send(frame(MSG_PARAM_WRITE, pair_payload({{FACTORY_RESET_PARAM, FACTORY_RESET_CONFIRM}})));
+    c.send(frame(MSG_PARAM_WRITE, pair_payload({{PARAM_FACTORY_RESET, FACTORY_RESET_CONFIRM}})));
     auto result = c.expect(MSG_KV_COMMAND);
     ASSERT_TRUE(result);
     EXPECT_EQ(text_of(*result), "CMD=RESET\nRESULT=OK");

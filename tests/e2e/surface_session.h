@@ -17,18 +17,17 @@
 #include <optional>
 #include <vector>
 
+#include "app/app_ui.h"
 #include "core/app_state.h"
-#include "core/app_ui.h"
 #include "core/lang.h"
-#include "link/device_list_overlay.h"
 #include "link/discovery.h"
 #include "link/frame.h"
 #include "link/transport.h"
+#include "model/strip_model.h"
+#include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
-#include "pages/strip_model.h"
-#include "pages/ui_kit.h"
 #include "platform/qt/host_window.h"
 #include "protocol/engine.h"
 #include "protocol/messages.h"
@@ -36,6 +35,7 @@
 #include "protocol/protocol_hooks.h"
 #include "widgets/channel_strip.h"
 #include "widgets/fader.h"
+#include "widgets/ui_kit.h"
 #include "widgets/widget_test_util.h"
 
 namespace e2e {

@@ -10,21 +10,22 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/app_ui.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/lang.h"
-#include "link/device_list_overlay.h"
 #include "link/transport.h"
+#include "model/strip_model.h"
+#include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
 #include "pages/home_page.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "pages/settings_frame.h"
-#include "pages/strip_model.h"
-#include "pages/ui_kit.h"
 #include "protocol/engine.h"
 #include "protocol/param_table.h"
 #include "widgets/theme.h"
+#include "widgets/ui_kit.h"
 #include "widgets/widget_test_util.h"
 
 namespace home_test {

@@ -13,7 +13,7 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "link/frame.h"
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 #include "protocol/engine.h"
 #include "protocol/messages.h"
 #include "protocol/outbound.h"

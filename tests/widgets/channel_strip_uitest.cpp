@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 #include "widget_test_util.h"
 #include "widgets/channel_strip.h"
 #include "widgets/fader.h"

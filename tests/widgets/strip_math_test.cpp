@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 #include "widgets/strip_math.h"
 
 namespace {

@@ -48,9 +48,9 @@ struct timed_push {
 
 struct options {
     uint32_t bind_address = 0x7F000001;  // host order
-    int udp_port = 8086;
+    int udp_port = DATA_CENTER_UDP_PORT;
     bool tcp = false;
-    int tcp_port = 8087;
+    int tcp_port = DATA_CENTER_TCP_PORT;
     uint32_t heartbeat_ms = HEARTBEAT_PERIOD_MS;
     uint32_t media_ms = 1000;
     double drop = 0.0;

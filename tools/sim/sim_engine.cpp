@@ -300,7 +300,7 @@ std::string sim_handle(sim_state& s, const uint8_t* f, int len, uint32_t now_ms,
                 uint16_t id = get_be16(f + FRAME_HEADER_SIZE + PAIR_SIZE * k);
                 uint16_t value = get_be16(f + FRAME_HEADER_SIZE + PAIR_SIZE * k + 2);
                 if (id >= PARAM_COUNT) continue;
-                if (id == FACTORY_RESET_PARAM && value == FACTORY_RESET_CONFIRM) {
+                if (id == PARAM_FACTORY_RESET && value == FACTORY_RESET_CONFIRM) {
                     reset = true;
                 } else {
                     s.params[id] = value;

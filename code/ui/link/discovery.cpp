@@ -15,7 +15,6 @@
 #include "core/log.h"
 #include "link/frame.h"
 #include "link/transport.h"
-#include "protocol/messages.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "core/clock.h"
 #include "core/crc16.h"
 #include "core/log.h"
-#include "protocol/messages.h"
 
 namespace {
 

@@ -1,8 +1,55 @@
 #pragma once
-// Frames on the link to the data center and the receive queue in which the byte stream is
-// reassembled. Everything here belongs to the user-interface thread.
+// Frames on the link to the data center: their layout, the identity exchange, the ports, and
+// the receive queue in which the byte stream is reassembled. Everything here belongs to the
+// user-interface thread.
 #include <cstdint>
 #include <memory>
+
+// ---- Frame layout -------------------------------------------------------------------------
+// 0x80, LEN (payload length + 3), TYPE, payload, CRC-16/MODBUS of the first LEN bytes stored
+// high byte first.
+constexpr uint8_t FRAME_START = 0x80;
+constexpr int FRAME_HEADER_SIZE = 3;        // start, LEN, TYPE
+constexpr int FRAME_OVERHEAD = 5;           // header + CRC
+constexpr int FRAME_BUFFER_SIZE = 256;      // transmit and receive buffers
+constexpr int FRAME_PAYLOAD_MAX = 251;      // what fits a 256-byte transmit buffer
+constexpr int FRAME_EXTENDED_CRC_AT = 262;  // whole-datagram check of LEN = TYPE = 0xFF
+
+// ---- Identity and presence ---------------------------------------------------------------
+// The mixer model the surface serves: identity reply, discovery and scene files.
+constexpr uint16_t DEVICE_CODE = 0xE002;
+constexpr uint8_t DEVICE_SUBCODE = 0x30;
+
+// Identity request and reply (TYPE 0); discovery and the engine both use it.
+constexpr uint8_t MSG_IDENTITY = 0;
+
+// Identity reply, frame offsets: 3 unused, 4..5 device code, 6 sub-code, 7 unused, 8.. name
+// ending at the first zero byte or at the CRC.
+constexpr int IDENTITY_CODE_AT = 4;
+constexpr int IDENTITY_SUBCODE_AT = 6;
+constexpr int IDENTITY_NAME_AT = 8;
+constexpr int IDENTITY_MIN_FRAME = 10;  // smaller replies carry no code to check
+
+// Fixed frames: the identity request (TYPE 0, payload 00), the presence probe (TYPE 6,
+// payload 00 00, reads parameter 0) and the surface's answer to a probe on the serial link.
+constexpr uint8_t IDENTITY_REQUEST_FRAME[] = {0x80, 0x04, 0x00, 0x00, 0x25, 0x68};
+constexpr uint8_t PRESENCE_PROBE_FRAME[] = {0x80, 0x05, 0x06, 0x00, 0x00, 0x13, 0xC5};
+constexpr uint8_t PRESENCE_ANSWER_FRAME[] = {0x80, 0x07, 0x06, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x13};
+
+// ---- Ports --------------------------------------------------------------------------------
+constexpr uint16_t DATA_CENTER_UDP_PORT = 8086;
+constexpr uint16_t DATA_CENTER_TCP_PORT = 8087;
+constexpr uint16_t LOCAL_PROBE_PORT = 1080;  // the surface's side of the presence probe
+
+// Big-endian words of frames and payloads.
+inline uint16_t get_be16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+inline void put_be16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
 
 // Byte queue of fixed capacity. Without overwrite a write that does not fit is refused whole;
 // with overwrite the oldest bytes make room.

@@ -5,7 +5,6 @@
 
 #include "core/app_state.h"
 #include "link/transport_parts.h"
-#include "protocol/messages.h"
 
 link_settings link_config;
 

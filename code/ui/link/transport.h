@@ -9,10 +9,10 @@
 
 // Endpoints of the link. Defaults are the product's; tests move them to free ports.
 struct link_settings {
-    uint32_t loopback = 0x7F000001;  // 127.0.0.1, host order
-    uint16_t udp_port = 8086;        // the data center's port on every peer
-    uint16_t tcp_port = 8087;        // TCP transport, on the loopback address
-    uint16_t probe_port = 1080;      // local side of the presence probe (0: any)
+    uint32_t loopback = 0x7F000001;            // 127.0.0.1, host order
+    uint16_t udp_port = DATA_CENTER_UDP_PORT;  // the data center's port on every peer
+    uint16_t tcp_port = DATA_CENTER_TCP_PORT;  // TCP transport, on the loopback address
+    uint16_t probe_port = LOCAL_PROBE_PORT;    // local side of the presence probe (0: any)
     const char* serial_device = QX_SERIAL_DEVICE;
     uint32_t serial_baud = 128000;
 };

@@ -8,11 +8,11 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
-#include "link/device_list_overlay.h"
+#include "pages/device_list_overlay.h"
 #include "pages/page_framework.h"
-#include "pages/ui_kit.h"
 #include "values/value_step.h"
 #include "widgets/theme.h"
+#include "widgets/ui_kit.h"
 
 namespace {
 

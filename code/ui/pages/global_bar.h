@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 
 class QLabel;
 class radio_group;

@@ -6,8 +6,8 @@
 
 #include "core/app_state.h"
 #include "core/assets.h"
+#include "model/strip_model.h"
 #include "pages/global_bar.h"
-#include "pages/strip_model.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/strip_model.h"
 #include "pages/page_framework.h"
-#include "pages/ui_kit.h"
+#include "widgets/ui_kit.h"
 
 class fader;
 class image_view;

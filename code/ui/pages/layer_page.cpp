@@ -9,9 +9,9 @@
 
 #include "core/app_state.h"
 #include "core/lang.h"
+#include "model/strip_model.h"
 #include "pages/global_bar.h"
 #include "pages/home_page.h"
-#include "pages/strip_model.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"

@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+#include "model/strip_model.h"
+
 namespace {
 
 const page_desc* registry[PAGE_REGISTRY_SLOTS] = {};

@@ -6,34 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "pages/strip_model.h"
+#include "model/page_ids.h"
 
-inline constexpr int PAGE_NONE = 29;
 inline constexpr int PAGE_REGISTRY_SLOTS = 20;
-
-enum page_id : int {
-    PAGE_HOME = 0,
-    PAGE_HOME_LAYER = 1,
-    PAGE_INPUT = 2,
-    PAGE_OUTPUT = 3,
-    PAGE_EFX = 4,
-    PAGE_DCA = 5,
-    PAGE_PLAYER = 6,
-    PAGE_SETTING = 7,
-    PAGE_SET_MODE = 8,
-    PAGE_SET_COPY = 9,
-    PAGE_NETWORK = 12,
-    PAGE_SET_LANG = 13,
-    PAGE_SET_SYS = 15,
-    PAGE_CHARTS = 16,
-    PAGE_OUTCOMP = 17,
-    PAGE_OUTLINK = 18,
-    PAGE_CHINFO = 19,
-};
-
-// Navigation arguments of the layer page.
-inline constexpr int LAYER_ARG_CURRENT = -1;
-inline constexpr int LAYER_ARG_KEEP = -2;
 
 // One static record of hooks per page; any hook may be null.
 struct page_desc {
@@ -53,8 +28,6 @@ struct page_desc {
 
 // ---- Registry -----------------------------------------------------------------------
 
-// Fills the registry with the program's pages (ids 0..19; 10, 11 and 14 stay free).
-void page_registry_init();
 // Puts a descriptor in the registry at its id (tests and late pages); null clears the slot.
 void page_registry_set(int id, const page_desc* desc);
 const page_desc* page_registry_get(int id);

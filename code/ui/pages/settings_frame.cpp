@@ -7,9 +7,9 @@
 #include "core/lang.h"
 #include "pages/global_bar.h"
 #include "pages/home_page.h"
-#include "pages/ui_kit.h"
 #include "protocol/outbound.h"
 #include "widgets/theme.h"
+#include "widgets/ui_kit.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/crc16.h"
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 #include "protocol/param_table.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "link/frame.h"
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 #include "protocol/engine.h"
 #include "protocol/messages.h"
 #include "protocol/pending.h"

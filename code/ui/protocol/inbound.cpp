@@ -9,7 +9,8 @@
 #include "core/log.h"
 #include "core/status.h"
 #include "link/transport.h"
-#include "pages/strip_model.h"
+#include "model/page_ids.h"
+#include "model/strip_model.h"
 #include "platform/posix/wake.h"
 #include "protocol/engine_state.h"
 #include "protocol/kv.h"
@@ -29,9 +30,6 @@ constexpr uint16_t PANEL_CONTROL_FIRST = 53;
 constexpr uint16_t PANEL_CONTROL_LAST = 103;
 constexpr int PANEL_CONTROL_IGNORED = 1;
 constexpr uint16_t MODE_KEY_SAVE_FLAG = 0x8000;
-constexpr int PLAYER_PAGE = 6;
-constexpr int SETTINGS_PAGE = 7;
-constexpr int HOME_PAGE = 0;
 constexpr int PLAYER_SOURCE_SELECT = 5;
 
 int pair_count(int len) {
@@ -301,13 +299,13 @@ void panel_key(uint16_t key) {
             hooks.mode_key_recall(key);
             return;
         case 4:
-            hooks.nav_to(PLAYER_PAGE, hooks.player_source() == PLAYER_SOURCE_SELECT ? 5 : 2);
+            hooks.nav_to(PAGE_PLAYER, hooks.player_source() == PLAYER_SOURCE_SELECT ? 5 : 2);
             break;
         case 5:
-            hooks.nav_to(SETTINGS_PAGE, 0);
+            hooks.nav_to(PAGE_SETTING, 0);
             break;
         case 6:
-            hooks.nav_to(HOME_PAGE, 0);
+            hooks.nav_to(PAGE_HOME, 0);
             break;
         case 7:
             hooks.layer_next();

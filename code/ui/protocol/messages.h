@@ -5,22 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// PARAM_PROBE, PARAM_STATUS, PARAM_CURRENT_MODE and PARAM_END_MARKER come from the table.
+// The frame layout, the identity exchange, the presence probe and the ports belong to the
+// link (link/frame.h); parameter ids to the table.
+#include "link/frame.h"
 #include "protocol/param_table.h"
-
-// ---- Frame layout -------------------------------------------------------------------------
-// 0x80, LEN (payload length + 3), TYPE, payload, CRC-16/MODBUS of the first LEN bytes stored
-// high byte first.
-constexpr uint8_t FRAME_START = 0x80;
-constexpr int FRAME_HEADER_SIZE = 3;        // start, LEN, TYPE
-constexpr int FRAME_OVERHEAD = 5;           // header + CRC
-constexpr int FRAME_BUFFER_SIZE = 256;      // transmit and receive buffers
-constexpr int FRAME_PAYLOAD_MAX = 251;      // what fits a 256-byte transmit buffer
-constexpr int FRAME_EXTENDED_CRC_AT = 262;  // whole-datagram check of LEN = TYPE = 0xFF
 
 // ---- Message types ------------------------------------------------------------------------
 enum : uint8_t {
-    MSG_IDENTITY = 0,             // out: one byte 0; in: identity reply (below)
+    // TYPE 0, the identity request and reply: MSG_IDENTITY of link/frame.h.
     MSG_MODE_RECALL = 1,          // out/in: mode 1..16
     MSG_PARAM_WRITE = 3,          // out: pair list; in: the pairs as applied
     MSG_MODE_NAME_READ = 4,       // out: mode; in: mode, name text
@@ -46,38 +38,15 @@ enum : uint8_t {
     MSG_MEDIA_CMD = 114,          // out: media commands
 };
 
-// ---- Identity -----------------------------------------------------------------------------
-// The mixer model the surface serves: identity reply, discovery and scene files.
-constexpr uint16_t DEVICE_CODE = 0xE002;
-constexpr uint8_t DEVICE_SUBCODE = 0x30;
-
-// Identity reply, frame offsets: 3 unused, 4..5 device code, 6 sub-code, 7 unused, 8.. name
-// ending at the first zero byte or at the CRC.
-constexpr int IDENTITY_CODE_AT = 4;
-constexpr int IDENTITY_SUBCODE_AT = 6;
-constexpr int IDENTITY_NAME_AT = 8;
-constexpr int IDENTITY_MIN_FRAME = 10;  // smaller replies carry no code to check
-
-// Fixed frames: the identity request (TYPE 0, payload 00), the presence probe (TYPE 6,
-// payload 00 00, reads parameter 0) and the surface's answer to a probe on the serial link.
-constexpr uint8_t IDENTITY_REQUEST_FRAME[] = {0x80, 0x04, 0x00, 0x00, 0x25, 0x68};
-constexpr uint8_t PRESENCE_PROBE_FRAME[] = {0x80, 0x05, 0x06, 0x00, 0x00, 0x13, 0xC5};
-constexpr uint8_t PRESENCE_ANSWER_FRAME[] = {0x80, 0x07, 0x06, 0x00, 0x00, 0x00, 0x00, 0x7F, 0x13};
-
-// ---- Ports --------------------------------------------------------------------------------
-constexpr uint16_t DATA_CENTER_UDP_PORT = 8086;
-constexpr uint16_t DATA_CENTER_TCP_PORT = 8087;
-constexpr uint16_t LOCAL_PROBE_PORT = 1080;  // the surface's side of the presence probe
-
 // ---- Payload limits -----------------------------------------------------------------------
-constexpr int PAIR_SIZE = 4;          // id (2) + value (2), big-endian
-constexpr int PAIRS_PER_FRAME = 60;   // writes and acknowledgements
-constexpr int IDS_PER_FRAME = 60;     // read requests
-constexpr int MODE_COUNT = 16;        // modes 1..16
-// Strip-name slots 0..63: STRIP_NAME_SLOTS of pages/strip_model.h.
-constexpr int NAME_TEXT_MAX = 31;     // names and titles, without terminator
-constexpr int SCENE_CHUNK = 60;       // values per scene transfer frame
-constexpr int KV_COMMAND_MAX = 249;   // longest key=value command text
+constexpr int PAIR_SIZE = 4;         // id (2) + value (2), big-endian
+constexpr int PAIRS_PER_FRAME = 60;  // writes and acknowledgements
+constexpr int IDS_PER_FRAME = 60;    // read requests
+constexpr int MODE_COUNT = 16;       // modes 1..16
+// Strip-name slots 0..63: STRIP_NAME_SLOTS of model/strip_model.h.
+constexpr int NAME_TEXT_MAX = 31;    // names and titles, without terminator
+constexpr int SCENE_CHUNK = 60;      // values per scene transfer frame
+constexpr int KV_COMMAND_MAX = 249;  // longest key=value command text
 
 // Scene transfer payload offsets (frame offsets): scene, count, first index (2), values.
 constexpr int SCENE_NUM_AT = 3;
@@ -89,15 +58,10 @@ constexpr int SCENE_NAME_AT = 5;   // name text after scene and slot
 constexpr int SCENE_TITLE_AT = 4;  // title text after scene
 
 // ---- Fixed parameters and commands --------------------------------------------------------
-// Factory reset: a write of this parameter with this confirmation value makes the data center
+// Factory reset: a write of PARAM_FACTORY_RESET with this confirmation value makes the data center
 // restore its factory settings; it answers with the key=value result "CMD=RESET\nRESULT=OK".
 // Any other value written to the parameter is stored like a plain value.
-constexpr uint16_t FACTORY_RESET_PARAM = 56;
 constexpr uint16_t FACTORY_RESET_CONFIRM = 0xA55A;
-
-constexpr uint16_t PARAM_METER_FIRST = 2;  // level meters, two signed bytes per word
-constexpr uint16_t PARAM_METER_LAST = 53;
-constexpr uint16_t PARAM_LOCK = 2291;
 
 // Heartbeat: the data center sends a type-6 frame carrying the pair (PARAM_STATUS, status)
 // to its client at this period; the surface counts every type-6 frame as one.
@@ -116,12 +80,3 @@ struct param_pair {
     uint16_t id;
     uint16_t value;
 };
-
-inline uint16_t get_be16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-inline void put_be16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}

@@ -6,7 +6,8 @@
 
 #include "core/app_state.h"
 #include "core/clock.h"
-#include "pages/strip_model.h"
+#include "model/page_ids.h"
+#include "model/strip_model.h"
 #include "protocol/engine_state.h"
 #include "protocol/messages.h"
 #include "protocol/param_table.h"
@@ -19,9 +20,6 @@ namespace {
 constexpr int SCAN_LOOK_LIMIT = 60;  // entries with attempts looked at per scan
 constexpr uint8_t MODE_REQUEST_ATTEMPTS = 3;
 constexpr uint8_t MODE_REQUEST_COUNTDOWN = 100;
-constexpr int HOME_PAGE = 0;
-constexpr int PLAYER_PAGE = 6;
-constexpr int SETTINGS_PAGE = 7;
 constexpr int LAMP_HOME = 6;
 constexpr int LAMP_PLAYER = 4;
 constexpr int LAMP_SETTINGS = 5;
@@ -352,7 +350,7 @@ void wifi_scan_request() {
 }
 
 void factory_reset_command() {
-    param_write_now(FACTORY_RESET_PARAM, FACTORY_RESET_CONFIRM);
+    param_write_now(PARAM_FACTORY_RESET, FACTORY_RESET_CONFIRM);
 }
 
 // ---- Scene transfer ----
@@ -440,9 +438,9 @@ bool lamp_get(int lamp) {
 
 void panel_refresh() {
     const int page = protocol_hooks_get().current_page_id();
-    if (page == HOME_PAGE) lamp_set(LAMP_HOME, true);
-    if (page == PLAYER_PAGE) lamp_set(LAMP_PLAYER, true);
-    if (page == SETTINGS_PAGE) lamp_set(LAMP_SETTINGS, true);
+    if (page == PAGE_HOME) lamp_set(LAMP_HOME, true);
+    if (page == PAGE_PLAYER) lamp_set(LAMP_PLAYER, true);
+    if (page == PAGE_SETTING) lamp_set(LAMP_SETTINGS, true);
     const uint16_t mode = param_get(PARAM_CURRENT_MODE);
     if (mode >= 1 && mode <= 4) lamp_set(mode - 1, true);
 }

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/app_state.h"
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 #include "widgets/fader.h"
 #include "widgets/level_meter.h"
 #include "widgets/paint_util.h"

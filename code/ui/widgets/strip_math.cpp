@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 
 std::string strip_level_text(int32_t tenths_db) {
     if (tenths_db < -1199) return "-∞";

@@ -122,8 +122,8 @@ TEST(program_preset, make_defaults_writes_the_preset_file) {
 }
 
 TEST(program_window, without_a_display_exits_with_255) {
-    child_result r = run_child(PROGRAM, {}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":7391"}},
-                               30000);
+    child_result r =
+        run_child(PROGRAM, {}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":7391"}}, 30000);
     EXPECT_EQ(r.exit_status, 255);
 }
 

@@ -1,4 +1,4 @@
-#include "pages/ui_kit.h"
+#include "widgets/ui_kit.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

@@ -5,10 +5,14 @@
 #include <QTimer>
 #include <memory>
 
-#include "core/app_wiring.h"
+#include "app/app_wiring.h"
 
 class QSocketNotifier;
 class host_window;
+
+// Fills the page registry with the program's pages (ids 0..19; 10, 11 and 14 stay free);
+// pages not built yet are placeholders that show their name.
+void page_registry_init();
 
 // Builds the user interface into the window in its fixed order: strip table, hooks, engine,
 // transport, page registry, top layer, notice overlay, global bar, root page host (showing

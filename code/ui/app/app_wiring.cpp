@@ -1,4 +1,4 @@
-#include "core/app_wiring.h"
+#include "app/app_wiring.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -6,15 +6,15 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
-#include "core/text_entry.h"
-#include "link/device_list_overlay.h"
 #include "link/transport.h"
+#include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
 #include "pages/home_page.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
-#include "pages/ui_kit.h"
 #include "protocol/outbound.h"
+#include "widgets/text_entry.h"
+#include "widgets/ui_kit.h"
 
 // ---- Parameter table ----
 

@@ -1,4 +1,4 @@
-#include "core/app_ui.h"
+#include "app/app_ui.h"
 
 #include <QSocketNotifier>
 #include <QVBoxLayout>
@@ -6,13 +6,13 @@
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "link/transport.h"
+#include "model/strip_model.h"
 #include "pages/global_bar.h"
 #include "pages/page_framework.h"
-#include "pages/strip_model.h"
-#include "pages/ui_kit.h"
 #include "platform/posix/wake.h"
 #include "platform/qt/host_window.h"
 #include "protocol/engine.h"
+#include "widgets/ui_kit.h"
 
 namespace {
 

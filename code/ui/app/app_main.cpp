@@ -1,4 +1,4 @@
-#include "core/app_main.h"
+#include "app/app_main.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -9,16 +9,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/app_ui.h"
+#include "app/cmdline.h"
 #include "core/app_state.h"
-#include "core/app_ui.h"
 #include "core/assets.h"
 #include "core/clock.h"
-#include "core/cmdline.h"
 #include "core/lang.h"
 #include "core/log.h"
-#include "link/device_list_overlay.h"
 #include "link/discovery.h"
 #include "link/transport.h"
+#include "pages/device_list_overlay.h"
 #include "platform/posix/settings.h"
 #include "platform/qt/host_window.h"
 #include "protocol/defaults.h"

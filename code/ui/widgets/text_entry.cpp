@@ -1,4 +1,4 @@
-#include "core/text_entry.h"
+#include "widgets/text_entry.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/assets.h"
-#include "pages/ui_kit.h"
+#include "widgets/ui_kit.h"
 
 namespace {
 

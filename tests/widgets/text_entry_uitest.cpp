@@ -1,4 +1,4 @@
-#include "core/text_entry.h"
+#include "widgets/text_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <tuple>
 
 #include "core/assets.h"
-#include "pages/ui_kit.h"
 #include "widgets/theme.h"
+#include "widgets/ui_kit.h"
 
 namespace {
 

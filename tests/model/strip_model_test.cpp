@@ -1,4 +1,4 @@
-#include "pages/strip_model.h"
+#include "model/strip_model.h"
 
 #include <gtest/gtest.h>
 

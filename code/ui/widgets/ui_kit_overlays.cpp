@@ -11,8 +11,8 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/lang.h"
-#include "pages/ui_kit.h"
 #include "widgets/theme.h"
+#include "widgets/ui_kit.h"
 
 namespace {
 

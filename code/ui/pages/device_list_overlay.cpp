@@ -1,4 +1,4 @@
-#include "link/device_list_overlay.h"
+#include "pages/device_list_overlay.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -10,11 +10,11 @@
 #include "core/app_state.h"
 #include "core/assets.h"
 #include "link/transport.h"
-#include "pages/ui_kit.h"
 #include "protocol/outbound.h"
 #include "widgets/paint_util.h"
 #include "widgets/strip_parts.h"
 #include "widgets/theme.h"
+#include "widgets/ui_kit.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/app_ui.h"
 #include "pages/home_page.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
@@ -27,12 +28,11 @@ void placeholder_create(QWidget* page, int id) {
 const page_desc placeholders[] = {
     PLACEHOLDER(PAGE_INPUT, "input"),       PLACEHOLDER(PAGE_OUTPUT, "output"),
     PLACEHOLDER(PAGE_EFX, "efx"),           PLACEHOLDER(PAGE_DCA, "dca"),
-    PLACEHOLDER(PAGE_PLAYER, "player"),
-    PLACEHOLDER(PAGE_SET_MODE, "set_mode"), PLACEHOLDER(PAGE_SET_COPY, "set_copy"),
-    PLACEHOLDER(PAGE_NETWORK, "network"),   PLACEHOLDER(PAGE_SET_LANG, "set_lang"),
-    PLACEHOLDER(PAGE_SET_SYS, "set_sys"),   PLACEHOLDER(PAGE_CHARTS, "charts"),
-    PLACEHOLDER(PAGE_OUTCOMP, "outcomp"),   PLACEHOLDER(PAGE_OUTLINK, "outlink"),
-    PLACEHOLDER(PAGE_CHINFO, "chinfo"),
+    PLACEHOLDER(PAGE_PLAYER, "player"),     PLACEHOLDER(PAGE_SET_MODE, "set_mode"),
+    PLACEHOLDER(PAGE_SET_COPY, "set_copy"), PLACEHOLDER(PAGE_NETWORK, "network"),
+    PLACEHOLDER(PAGE_SET_LANG, "set_lang"), PLACEHOLDER(PAGE_SET_SYS, "set_sys"),
+    PLACEHOLDER(PAGE_CHARTS, "charts"),     PLACEHOLDER(PAGE_OUTCOMP, "outcomp"),
+    PLACEHOLDER(PAGE_OUTLINK, "outlink"),   PLACEHOLDER(PAGE_CHINFO, "chinfo"),
 };
 
 }  // namespace
