@@ -142,9 +142,47 @@ TEST_F(device_list_ui, a_closed_list_runs_no_discovery) {
 
 TEST_F(device_list_ui, screenshot_of_the_device_list) {
     found.push_back(entry("127.0.0.4", "Monitor desk"));
+    // Two places the panel does not cover: the bar beside its tiles and the MAIN name area.
+    QWidget* system = bar->settings_tile();
+    const QPoint bar_spot = in_window(system, {system->width() + 20, 32});
+    QWidget* main_name = home_page_state_get()->tile_of(strip_slot(STRIP_AUX, 8))->name_area();
+    const QPoint main_spot = in_window(main_name, {2, main_name->height() / 2});
+    settle();
+    const QImage before = window->grab().toImage();
+
     device_list_overlay* list = open_listed();
     tap(list->buttons()[1]);
-    save_shot("device_list");
+    const QImage shot = save_shot("device_list");
+    ASSERT_EQ(shot.size(), QSize(1280, 800));
+
+    // The screen behind stays visible through a black veil: every colour darkened alike.
+    const QColor bar_before = before.pixelColor(bar_spot);
+    ASSERT_TRUE(colour_near(before, bar_spot, BAR_GREY));
+    const double kept = shot.pixelColor(bar_spot).redF() / bar_before.redF();
+    EXPECT_GT(kept, 0.2);
+    EXPECT_LT(kept, 0.8);
+    for (const QPoint& at : {bar_spot, main_spot}) {
+        const QColor was = before.pixelColor(at);
+        const QColor dimmed(qRound(was.red() * kept), qRound(was.green() * kept),
+                            qRound(was.blue() * kept));
+        EXPECT_TRUE(colour_near(shot, at, dimmed));
+    }
+
+    const QRect panel(in_window(list->panel(), {0, 0}), list->panel()->size());
+    EXPECT_LE((panel.center() - QRect(0, 0, 1280, 800).center()).manhattanLength(), 1);
+
+    // Only the picked entry is green; the others are dark grey.
+    const auto& b = list->buttons();
+    ASSERT_EQ(b.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        const QPoint at = in_window(b[i], {b[i]->width() - 4, b[i]->height() / 2});
+        EXPECT_TRUE(colour_near(shot, at, i == 1 ? QColor("#00B200") : QColor("#313131"))) << i;
+    }
+    // Four entries overflow the 200-px list: the last one is cut off at its bottom edge.
+    QWidget* viewport = list->list()->parentWidget();
+    EXPECT_EQ(viewport->height(), DEVICE_LIST_HEIGHT);
+    EXPECT_GT(in_window(b[3], {0, b[3]->height()}).y(),
+              in_window(viewport, {0, viewport->height()}).y());
 }
 
 }  // namespace

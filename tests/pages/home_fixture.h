@@ -5,8 +5,10 @@
 // the discovery so that nothing is ever broadcast.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -31,6 +33,11 @@
 namespace home_test {
 
 using namespace widget_test;
+
+// Colours of the bar as the user sees them.
+inline const QColor BAR_GREY("#424142");
+// The checked bar tile: palette pink at opacity 127 over the bar.
+inline const QColor BAR_CHECKED = blend(BAR_GREY, QColor("#E91E63"), 127);
 
 class routed_hooks final : public param_hooks {
   public:
@@ -116,14 +123,15 @@ class home_screen : public ::testing::Test {
     void tap(QWidget* w, QPoint at) { click(w, at); }
     void tap(QWidget* w) { click(w, w->rect().center()); }
 
-    // Saves the whole window under <build>/home_shots/ and returns the path.
-    QString save_shot(const char* name) {
+    // Saves the whole window under <build>/home_shots/ and returns the picture to probe.
+    QImage save_shot(const char* name) {
         settle();
         const QString dir = QStringLiteral(QX_BINARY_DIR "/home_shots");
         QDir().mkpath(dir);
         const QString path = dir + "/" + name + ".png";
-        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
-        return path;
+        const QImage shot = window->grab().toImage();
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+        return shot;
     }
 
     manual_clock clock{100000};

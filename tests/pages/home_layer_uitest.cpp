@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/home_fixture.h"
@@ -349,11 +350,77 @@ TEST_F(layer_ui, screenshots_of_the_three_layers) {
     app.link_online = 1;
     read_complete_set(true);
     global_bar_set_link(true);
+    struct tag_row {
+        int layer, type, index;
+        QColor colour;
+        int tolerance;
+    };
+    const tag_row tag_rows[] = {
+        {0, STRIP_CHANNEL, 0, QColor("#848284"), COLOUR_TOLERANCE},
+        {1, STRIP_CHANNEL, 10, QColor("#848284"), COLOUR_TOLERANCE},
+        {1, STRIP_CHANNEL, 14, QColor("#4CAF50"), PALETTE_TOLERANCE},
+        {1, STRIP_DCA, 0, QColor("#F78663"), COLOUR_TOLERANCE},
+        {2, STRIP_EFFECT, 0, QColor("#F7AE3A"), COLOUR_TOLERANCE},
+        {2, STRIP_AUX, 0, QColor("#738AC5"), COLOUR_TOLERANCE},
+        {2, STRIP_AUX, 8, QColor("#E60010"), COLOUR_TOLERANCE},
+    };
+    const QColor red("#FF0000"), button_grey("#4A494A");
     const char* names[] = {"home_layer_1", "home_layer_2", "home_layer_3"};
     for (int k = 0; k < LAYER_COUNT; ++k) {
+        SCOPED_TRACE(names[k]);
         show_layer(k);
         run_for(100);
-        save_shot(names[k]);
+        const QImage shot = save_shot(names[k]);
+        ASSERT_EQ(shot.size(), QSize(1280, 800));
+
+        // Only the shown layer's bar button is highlighted.
+        for (int b = 0; b < LAYER_COUNT; ++b) {
+            QWidget* button = bar->layer_button(b);
+            const QPoint at = in_window(button, {button->width() - 3, button->height() / 2});
+            EXPECT_TRUE(colour_near(shot, at, b == k ? BAR_CHECKED : BAR_GREY, PALETTE_TOLERANCE))
+                << "layer button " << b;
+        }
+
+        int on_screen = 0;
+        for (channel_strip* s : lp->layers[k].strips) {
+            const QPoint left = in_window(s, {0, 0});
+            if (left.x() < 0 || left.x() + s->width() > shot.width()) continue;
+            ++on_screen;
+            SCOPED_TRACE(s->name_tag()->text().toStdString());
+            EXPECT_TRUE(colour_near(shot, in_window(s, {2, s->height() / 4}), QColor("#313131")));
+            box_label* level = s->level_label();
+            EXPECT_TRUE(
+                colour_near(shot, in_window(level, {0, level->height() / 2}), QColor("#197984")));
+            EXPECT_TRUE(
+                colour_near(shot, in_window(level, {2, level->height() / 2}), QColor("#424552")));
+            strip_button* enter = s->enter_button();
+            EXPECT_TRUE(
+                colour_near(shot, in_window(enter, {2, enter->height() / 2}), QColor("#737173")));
+            // Of the set-up above, CH4 is muted, CH6 has +48V on and CH7 is soloed.
+            const bool ch4 = s == strip(STRIP_CHANNEL, 3), ch6 = s == strip(STRIP_CHANNEL, 5),
+                       ch7 = s == strip(STRIP_CHANNEL, 6);
+            const std::pair<strip_button*, bool> toggles[] = {
+                {s->mute_button(), ch4}, {s->phantom_button(), ch6}, {s->listen_button(), ch7}};
+            for (const auto& [b, on] : toggles) {
+                if (b->invisible()) continue;
+                EXPECT_TRUE(
+                    colour_near(shot, in_window(b, {2, b->height() / 2}), on ? red : button_grey))
+                    << b->text().toStdString();
+            }
+        }
+        // The first layer scrolls; the others fit the screen.
+        if (k == 0)
+            EXPECT_LT(on_screen, static_cast<int>(lp->layers[k].strips.size()));
+        else
+            EXPECT_EQ(on_screen, static_cast<int>(lp->layers[k].strips.size()));
+
+        for (const tag_row& r : tag_rows) {
+            if (r.layer != k) continue;
+            box_label* tag = strip(r.type, r.index)->name_tag();
+            EXPECT_TRUE(
+                colour_near(shot, in_window(tag, {2, tag->height() / 2}), r.colour, r.tolerance))
+                << tag->text().toStdString();
+        }
     }
 }
 

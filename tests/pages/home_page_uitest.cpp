@@ -285,7 +285,59 @@ TEST_F(home_ui, screenshot_of_the_home_page) {
     read_complete_set(true);
     global_bar_set_link(true);
     run_for(100);
-    save_shot("home_page");
+    const QImage shot = save_shot("home_page");
+
+    ASSERT_EQ(shot.size(), QSize(1280, 800));
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 1280, GLOBAL_BAR_HEIGHT));
+    QWidget* system = bar->settings_tile();
+    EXPECT_TRUE(colour_near(shot, in_window(system, {system->width() + 20, 32}), BAR_GREY));
+    const QColor tile_colour("#4A556B");
+    const QColor level_yellow("#FFF300");
+    for (home_tile* t : st->tiles) {
+        SCOPED_TRACE(t->name_label()->text().toStdString());
+        const int y = t->height() / 4;  // above the link icons at mid-height
+        EXPECT_TRUE(colour_near(shot, in_window(t, {1, y}), tile_colour));
+        // The black page shows in the gap right of every tile but the last of a row.
+        const QPoint right = in_window(t, {t->width(), y});
+        if (right.x() < 1278) {
+            EXPECT_TRUE(colour_near(shot, right, Qt::black));
+        }
+        // The level text is drawn in its yellow.
+        const QRect text(in_window(t->level_label(), {0, 0}), t->level_label()->size());
+        int yellow = 0;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x)
+                yellow += colour_near(shot, {x, y}, level_yellow) ? 1 : 0;
+        EXPECT_GE(yellow, 10);
+        // Online after a full read every meter is lit from the bottom in green.
+        for (int m = 0; m < 2; ++m) {
+            level_meter* meter = t->meter(m);
+            if (meter == nullptr || !meter->isVisible()) continue;
+            const QPoint foot = in_window(meter, {meter->width() / 2, meter->height() - 2});
+            EXPECT_TRUE(colour_near(shot, foot, QColor("#00FF00"))) << "meter " << m;
+        }
+    }
+
+    // DCA badges show only on member tiles, in the DCA orange.
+    struct badge_row {
+        int index;  // channel
+        bool dca1, dca2;
+    };
+    const badge_row badge_rows[] = {{1, true, true}, {12, false, true}, {0, false, false}};
+    for (const badge_row& r : badge_rows) {
+        SCOPED_TRACE(r.index);
+        home_tile* t = tile(STRIP_CHANNEL, r.index);
+        const bool member[] = {r.dca1, r.dca2};
+        for (int d = 0; d < 2; ++d) {
+            EXPECT_EQ(t->badge(d)->isVisible(), member[d]) << d;
+            if (member[d]) {
+                EXPECT_TRUE(colour_near(shot, in_window(t->badge(d), {1, 1}), QColor("#F78663")));
+            }
+        }
+        if (!r.dca1 && !r.dca2) {
+            EXPECT_TRUE(colour_near(shot, in_window(t, {1, 1}), tile_colour));
+        }
+    }
 }
 
 }  // namespace

@@ -113,7 +113,45 @@ TEST_F(settings_ui, hooks_reach_the_page_shown_in_the_frame) {
 
 TEST_F(settings_ui, screenshot_of_the_settings_frame) {
     tap(sf->entries[2]);
-    save_shot("settings_frame");
+    const QImage shot = save_shot("settings_frame");
+    ASSERT_EQ(shot.size(), QSize(1280, 800));
+
+    // The SYSTEM tile that opened the frame is the highlighted one.
+    for (QWidget* tile : {bar->settings_tile(), bar->home_tile()}) {
+        const QPoint at = in_window(tile, {tile->width() - 3, tile->height() / 2});
+        EXPECT_TRUE(colour_near(shot, at, tile == bar->settings_tile() ? BAR_CHECKED : BAR_GREY,
+                                PALETTE_TOLERANCE));
+    }
+
+    const QColor frame("#313131");
+    const QColor checked = blend(frame, QColor("#73C6F7"), 76);
+    const QColor rule = blend(frame, QColor("#9E9E9E"), 102);  // palette grey at opacity 102
+    QWidget* page = settings_frame_get();
+    EXPECT_TRUE(colour_near(shot, in_window(page, {100, page->height() - 20}), frame));
+    EXPECT_TRUE(colour_near(shot, in_window(sf->title, {2, 2}), frame));
+    EXPECT_EQ(sf->header->height(), 56);
+
+    // A side column 200 wide of 64-high entries; only the selected one is tinted light blue.
+    for (int i = 0; i < SETTINGS_ENTRY_COUNT; ++i) {
+        SCOPED_TRACE(i);
+        QWidget* e = sf->entries[i];
+        const QPoint top_left = in_window(e, {0, 0});
+        EXPECT_EQ(top_left.x(), 0);
+        EXPECT_EQ(e->size(), QSize(200, 64));
+        const int mid = top_left.y() + e->height() / 2;
+        const QColor look = i == 2 ? checked : frame;
+        EXPECT_TRUE(colour_near(shot, {2, mid}, look));
+        EXPECT_TRUE(colour_near(shot, {199, mid}, look));
+        // The column's right-hand rule, then the content column.
+        EXPECT_TRUE(colour_near(shot, {200, mid}, rule, PALETTE_TOLERANCE));
+        EXPECT_TRUE(colour_near(shot, {202, mid}, frame));
+        // Rules between entries are indented by 12.
+        if (i + 1 < SETTINGS_ENTRY_COUNT) {
+            const int y = top_left.y() + e->height();
+            EXPECT_TRUE(colour_near(shot, {6, y}, frame));
+            EXPECT_TRUE(colour_near(shot, {100, y}, rule, PALETTE_TOLERANCE));
+        }
+    }
 }
 
 }  // namespace

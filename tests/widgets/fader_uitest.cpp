@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -155,29 +156,121 @@ TEST_F(fader_ui, missing_knob_image_draws_the_green_fallback_that_can_still_be_d
     EXPECT_EQ(reports, (std::vector<int32_t>{100}));
 }
 
+// Rows of a fader's column at x, between y0 and y1, that are drawn white.
+std::vector<int> white_rows(const QImage& img, int x, int y0, int y1) {
+    std::vector<int> rows;
+    for (int y = std::max(y0, 0); y <= std::min(y1, img.height() - 1); ++y) {
+        const QColor c = img.pixelColor(x, y);
+        if (std::min({c.red(), c.green(), c.blue()}) >= 0xF0) rows.push_back(y);
+    }
+    return rows;
+}
+
+// The scale ticks of a fader, top (+10) first: the right-hand ticks, probed near their outer
+// end where no knob covers them.
+std::vector<int> tick_rows(const QImage& img, const fader* f) {
+    const fader_geometry& g = f->geometry_info();
+    const QPoint top = in_window(f, {g.track_x2 + g.tick_gap + g.tick_len - 1, 0});
+    return white_rows(img, top.x(), top.y(), top.y() + f->height() - 1);
+}
+
+// The knob images carry a white line across their middle: its row in the picture.
+int knob_line(const QImage& img, const fader* f) {
+    const fader_geometry& g = f->geometry_info();
+    const QPoint top = in_window(f, {fader_center_x(g), g.track_y1});
+    const std::vector<int> rows =
+        white_rows(img, top.x(), top.y(), top.y() + g.track_y2 - g.track_y1);
+    if (rows.empty()) return -1;
+    return (rows.front() + rows.back()) / 2;
+}
+
+// Scale marks by index from the bottom: -inf, -50, -40, -30, -20, -10, -5, 0, 5, 10.
+constexpr int MARK_COUNT = 10;
+constexpr int MARK_0_DB = 7;
+
+struct strip_knob_row {
+    const char* image;
+    int32_t level;
+    int mark_below;  // the knob's line lies on this mark, or between it and mark_above
+    int mark_above;
+};
+
+const strip_knob_row strip_knob_rows[] = {
+    {"res/assets/slider/normal/img_slider_green.png", -500, 1, 1},
+    {"res/assets/slider/normal/img_slider_gold.png", -100, 5, 5},
+    {"res/assets/slider/normal/img_slider_red.png", 0, MARK_0_DB, MARK_0_DB},
+    {"res/assets/slider/normal/img_slider_blue.png", 55, 8, 9},
+    {"res/assets/slider/normal/img_slider_orange.png", 100, 9, 9},
+};
+
 TEST_F(fader_ui, default_look_and_strip_knobs) {
     QWidget row;
     row.resize(6 * 110, 420);
-    const char* knobs[] = {"res/assets/slider/normal/img_slider_grey.png",
-                           "res/assets/slider/normal/img_slider_green.png",
-                           "res/assets/slider/normal/img_slider_gold.png",
-                           "res/assets/slider/normal/img_slider_red.png",
-                           "res/assets/slider/normal/img_slider_blue.png",
-                           "res/assets/slider/normal/img_slider_orange.png"};
-    const int32_t levels[] = {-1200, -500, -100, 0, 55, 100};
     fader* plain = fader_create(&row);  // the widget's own look
     plain->setGeometry(0, 0, 110, 420);
-    for (int i = 1; i < 6; ++i) {
+    std::vector<fader*> strips;
+    for (const strip_knob_row& r : strip_knob_rows) {
         fader* s = fader_create(&row);
-        s->setGeometry(i * 110, 0, 110, 420);
+        s->setGeometry(static_cast<int>(strips.size() + 1) * 110, 0, 110, 420);
         s->set_background(rgb565(COLOR_PANEL));
         s->set_text_color(Qt::white);
         s->set_track_color(COLOR_STRIP_FADER_LIT);
-        s->set_knob_image(knobs[i]);
-        s->set_value(levels[i]);
+        s->set_knob_image(r.image);
+        s->set_value(r.level);
+        strips.push_back(s);
     }
     row.show();
-    shoot(&row, "fader_row");
+    const QImage img = shoot(&row, "fader_row");
+
+    const QColor unlit("#212021");
+    const auto expect_track = [&](const fader* f, int line, const QColor& lit) {
+        const fader_geometry& g = f->geometry_info();
+        const QPoint top = in_window(f, {fader_center_x(g), g.track_y1});
+        const int x = top.x();
+        const int knob_top = line - f->knob_size().height() / 2;
+        const int knob_bottom = line + f->knob_size().height() / 2;
+        const int track_top = top.y();
+        const int track_bottom = top.y() + g.track_y2 - g.track_y1;
+        // Only where the knob leaves enough track to see.
+        if (knob_top - track_top > 8) {
+            EXPECT_TRUE(colour_near(img, {x, (track_top + knob_top) / 2}, unlit)) << "above";
+        }
+        if (track_bottom - knob_bottom > 8) {
+            EXPECT_TRUE(colour_near(img, {x, (knob_bottom + track_bottom) / 2}, lit)) << "below";
+        }
+    };
+
+    // Every strip knob sits on the scale mark of its level, lit below, unlit above.
+    std::vector<int> ticks;
+    for (size_t i = 0; i < strips.size(); ++i) {
+        const strip_knob_row& r = strip_knob_rows[i];
+        SCOPED_TRACE(r.image);
+        ticks = tick_rows(img, strips[i]);
+        ASSERT_EQ(ticks.size(), static_cast<size_t>(MARK_COUNT));
+        const int line = knob_line(img, strips[i]);
+        const int below = ticks[MARK_COUNT - 1 - r.mark_below];
+        const int above = ticks[MARK_COUNT - 1 - r.mark_above];
+        EXPECT_GE(line, above - 2);
+        EXPECT_LE(line, below + 2);
+        if (r.mark_below != r.mark_above) {
+            EXPECT_GT(line, above);
+            EXPECT_LT(line, below);
+        }
+        expect_track(strips[i], line, QColor("#F7AE42"));
+    }
+
+    // The widget's own look: white box, 2-px light grey border, knob at 0 dB, green lit track.
+    // Its ticks are white on white, so the marks are those of its strip neighbours.
+    ASSERT_EQ(plain->travel_top(), strips[0]->travel_top());
+    ASSERT_EQ(plain->travel_bottom(), strips[0]->travel_bottom());
+    const int mid = plain->height() / 2;
+    EXPECT_TRUE(colour_near(img, in_window(plain, {plain->width() - 6, mid}), Qt::white));
+    for (int x : {0, 1})
+        EXPECT_TRUE(
+            colour_near(img, in_window(plain, {x, mid}), QColor("#E0E0E0"), PALETTE_TOLERANCE));
+    const int line = knob_line(img, plain);
+    EXPECT_NEAR(line, ticks[MARK_COUNT - 1 - MARK_0_DB], 2);
+    expect_track(plain, line, QColor("#52FF7B"));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the widget UI tests: real mouse events through the window (so Qt's implicit
 // grab applies), pixel probes and screenshots into the build tree.
+#include <gtest/gtest.h>
+
+#include <QColor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -8,6 +11,9 @@
 #include <QString>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "core/assets.h"
 
@@ -55,6 +61,44 @@ inline QImage shoot(QWidget* w, const QString& name) {
     QImage img = w->grab().toImage();
     img.save(dir + "/" + name + ".png");
     return img;
+}
+
+// Where point p of w lies in a grab of w's window.
+inline QPoint in_window(const QWidget* w, QPoint p) {
+    return w->mapTo(w->window(), p);
+}
+
+// Documented #RRGGBB values are RGB565 words widened with rounding, which can differ from the
+// drawn colour by a step or two per channel.
+inline constexpr int COLOUR_TOLERANCE = 4;
+// Palette colours are named, not numbered, so any clearly matching shade passes.
+inline constexpr int PALETTE_TOLERANCE = 24;
+
+inline std::string colour_text(const QColor& c) {
+    return c.name().toUpper().toStdString();
+}
+
+// The pixel at `at` of `image` is within `tolerance` of `want` in every channel.
+inline testing::AssertionResult colour_near(const QImage& image, QPoint at, const QColor& want,
+                                            int tolerance = COLOUR_TOLERANCE) {
+    if (!image.rect().contains(at))
+        return testing::AssertionFailure()
+               << "(" << at.x() << "," << at.y() << ") lies outside the picture";
+    const QColor got = image.pixelColor(at);
+    const int off =
+        std::max({std::abs(got.red() - want.red()), std::abs(got.green() - want.green()),
+                  std::abs(got.blue() - want.blue())});
+    if (off <= tolerance) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "pixel (" << at.x() << "," << at.y() << ") is " << colour_text(got) << ", expected "
+           << colour_text(want) << " within " << tolerance;
+}
+
+// `over` drawn at opacity opa (0..255) on `under`: how a translucent fill looks on screen.
+inline QColor blend(const QColor& under, const QColor& over, int opa) {
+    const auto mix = [opa](int u, int o) { return (u * (255 - opa) + o * opa + 127) / 255; };
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()),
+                  mix(under.blue(), over.blue()));
 }
 
 }  // namespace widget_test
