@@ -105,7 +105,7 @@ void app_status_ops::param_request_span(uint16_t first, uint16_t last) {
 }
 
 bool app_status_ops::device_list_is_open() {
-    return false;
+    return ::device_list_is_open();
 }
 
 void app_status_ops::loading_box_show() {
