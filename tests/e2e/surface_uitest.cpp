@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,13 +73,15 @@ int32_t tenths_of(uint16_t level) {
 
 class surface_e2e : public ::testing::Test {
   protected:
+    virtual std::vector<std::string> sim_args() const { return {"-v"}; }
+
     void SetUp() override {
-        ASSERT_TRUE(sim.start({"-v"})) << "qxr90-sim did not start from " QX_BINARY_DIR;
-        // Keep the simulator's event lines flowing so that its output pipe never fills.
+        ASSERT_TRUE(sim.start(sim_args())) << "qxr90-sim did not start from " QX_BINARY_DIR;
+        // Keep the simulator's event lines flowing so that its output pipe never fills. A
+        // zero wait only takes what is there, so the drain never holds up the pump timer.
         drain.setInterval(20);
         QObject::connect(&drain, &QTimer::timeout, [this] {
-            // (read_line needs 2 ms: its wait is counted in whole milliseconds)
-            for (int k = 0; k < 200 && !sim.read_line(2).empty(); ++k) {
+            for (int k = 0; k < 200 && !sim.read_line(0).empty(); ++k) {
             }
         });
         drain.start();
@@ -236,6 +239,65 @@ TEST_F(surface_e2e, screenshots_of_the_loading_box_the_layer_page_and_a_message)
     save_shot("toast");
     std::printf("screenshots: %s, %s, %s\n", qPrintable(shot_path("loading_box")),
                 qPrintable(shot_path("layer_page")), qPrintable(shot_path("toast")));
+}
+
+// A data center that never acknowledges writes: the surface's own resend cadence shows.
+class surface_e2e_no_ack : public surface_e2e {
+  protected:
+    std::vector<std::string> sim_args() const override { return {"-v", "--no-ack"}; }
+};
+
+// Stamps (ms since the simulator started) of its event lines containing `what`, in order.
+std::vector<int> event_times(const std::string& log, const std::string& what) {
+    std::vector<int> out;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        if (line.size() > 1 && line[0] == '[' && line.find(what) != std::string::npos)
+            out.push_back(std::atoi(line.c_str() + 1));
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_F(surface_e2e_no_ack, an_unacknowledged_write_reaches_the_data_center_every_120_ms) {
+    constexpr int ROUNDS = 5;
+    constexpr size_t ATTEMPTS = 4;
+    const std::string write_event = "type 3: write ";
+    ASSERT_NO_FATAL_FAILURE(connect_and_read());
+    ASSERT_FALSE(writes_pending());
+    const uint16_t id = param_id(BLOCK_CHANNEL, 0, CH_FADER);
+    // One change per round; the next starts once the data center has logged all attempts of
+    // this one, so that every gap is measured between attempts of the same write.
+    for (int r = 0; r < ROUNDS; ++r) {
+        param_set(id, static_cast<uint16_t>(LEVEL_ON_FLAG | (LEVEL_UNITY - 100 - 10 * r)));
+        ASSERT_TRUE(param_write_pending(id));
+        const size_t expected = ATTEMPTS * static_cast<size_t>(r + 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !param_write_pending(id) &&
+                       event_times(sim.output(), write_event).size() >= expected;
+            },
+            3000))
+            << "round " << r << "\n"
+            << sim.output();
+    }
+    const std::vector<int> at = event_times(sim.output(), write_event);
+    ASSERT_EQ(at.size(), ATTEMPTS * ROUNDS) << sim.output();
+    std::vector<int> gaps;
+    for (size_t i = 0; i < at.size(); ++i)
+        if (i % ATTEMPTS != 0) gaps.push_back(at[i] - at[i - 1]);
+    std::vector<int> sorted = gaps;
+    std::sort(sorted.begin(), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    std::string all;
+    for (int g : gaps)
+        all += " " + std::to_string(g);
+    std::printf("resend gaps (ms): count %zu median %d min %d max %d:%s\n", gaps.size(), median,
+                sorted.front(), sorted.back(), all.c_str());
+    EXPECT_NEAR(median, 120, 10) << all;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <cstring>
 
+#include "core/app_wiring.h"
 #include "pages/home_fixture.h"
 #include "protocol/outbound.h"
 
@@ -138,6 +139,32 @@ TEST_F(device_list_ui, a_closed_list_runs_no_discovery) {
     run_for(200);
     EXPECT_EQ(discovery_runs, 0);
     EXPECT_FALSE(device_list_is_open());
+}
+
+// Status words 2281..2292 marked for reading.
+int status_words_marked() {
+    int n = 0;
+    for (int id = 2281; id <= 2292; ++id)
+        n += param_read_pending(id);
+    return n;
+}
+
+TEST_F(device_list_ui, the_status_timer_stops_polling_while_the_list_is_open) {
+    app_status_ops ops;  // as the program wires the status timer
+    device_list_overlay* list = open_listed();
+    status_tick(ops);
+    EXPECT_EQ(status_words_marked(), 0);
+    EXPECT_TRUE(param_read_pending(PARAM_STATUS));  // the keep-alive goes on
+
+    tap(list->demo_button());
+    ASSERT_FALSE(device_list_is_open());
+    status_tick(ops);
+    EXPECT_EQ(status_words_marked(), 12);
+
+    device_list_open();  // drops the marks; the next tick must not set them again
+    ASSERT_EQ(status_words_marked(), 0);
+    status_tick(ops);
+    EXPECT_EQ(status_words_marked(), 0);
 }
 
 TEST_F(device_list_ui, screenshot_of_the_device_list) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,80 @@ TEST_F(outbound, read_frame_holds_at_most_sixty_ids_and_answers_release_the_next
     frames = link.of_type(MSG_PARAM_READ);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(ids_of(frames[0]).front(), 60);
+}
+
+// ---- Tick timing ----
+
+// Ticks run by one pass, counted by the strip-name reads it sends: one per tick while the
+// 64 slots are being read.
+int pass_ticks(fake_link& link) {
+    link.sent.clear();
+    protocol_pump();
+    return static_cast<int>(link.of_type(MSG_STRIP_NAME_READ).size());
+}
+
+TEST_F(outbound, ticks_keep_their_20_ms_period_whatever_the_spacing_of_the_passes) {
+    struct row {
+        const char* name;
+        std::vector<uint32_t> gaps;  // between passes, repeated
+    } rows[] = {
+        {"every 20 ms", {20}},           {"19 then 21 ms", {19, 21}}, {"21 then 19 ms", {21, 19}},
+        {"19, 19, 22 ms", {19, 19, 22}}, {"woken every 7 ms", {7}},   {"late, every 50 ms", {50}},
+        {"90 ms stalls", {90, 10, 3}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        clock.set(0xFFFFFE00u);  // every row runs across the wrap of the tick counter
+        protocol_reset();
+        strip_names_reread();
+        param_store(300, 5);  // never acknowledged: sent on ticks 0, 6, 12 and 18
+        const uint32_t start = clock.now();
+        std::vector<uint32_t> passes, writes_at;
+        int ticks = 0;
+        for (size_t i = 0; i < 400; ++i) {
+            if (i > 0) clock.advance(r.gaps[(i - 1) % r.gaps.size()]);
+            if (clock.now() - start > 1200) break;
+            passes.push_back(clock.now() - start);
+            const int n = pass_ticks(link);
+            EXPECT_LE(n, static_cast<int>(TICK_CATCH_UP_MAX));
+            ticks += n;
+            if (!link.of_type(MSG_PARAM_WRITE).empty()) writes_at.push_back(clock.now() - start);
+        }
+        EXPECT_EQ(ticks, static_cast<int>(passes.back() / TICK_PERIOD_MS) + 1);
+        // Each attempt leaves with the first pass at or after its 120 ms mark.
+        std::vector<uint32_t> expected;
+        for (uint32_t mark = 0; mark <= 360; mark += 120)
+            expected.push_back(*std::lower_bound(passes.begin(), passes.end(), mark));
+        EXPECT_EQ(writes_at, expected);
+    }
+}
+
+TEST_F(outbound, a_late_pass_catches_up_at_most_five_ticks_then_starts_the_period_again) {
+    struct row {
+        int32_t gap;            // since the pass of the first tick; < 0: the clock set back
+        int ticks;              // run by the late pass
+        uint32_t to_next_tick;  // from the late pass
+    } rows[] = {
+        {19, 0, 1},  {20, 1, 20},  {39, 1, 1},   {40, 2, 20},    {50, 2, 10},    {100, 5, 20},
+        {119, 5, 1}, {120, 5, 20}, {130, 5, 20}, {10000, 5, 20}, {-1000, 1, 20},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.gap);
+        protocol_reset();
+        strip_names_reread();
+        ASSERT_EQ(pass_ticks(link), 1);
+        clock.advance(static_cast<uint32_t>(r.gap));
+        EXPECT_EQ(pass_ticks(link), r.ticks);
+        uint32_t waited = 0;
+        int next = 0;
+        while (next == 0 && waited < 2 * TICK_PERIOD_MS) {
+            clock.advance(1);
+            ++waited;
+            next = pass_ticks(link);
+        }
+        EXPECT_EQ(next, 1);
+        EXPECT_EQ(waited, r.to_next_tick);
+    }
 }
 
 // ---- Tick order ----

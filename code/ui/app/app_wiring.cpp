@@ -105,7 +105,7 @@ void app_status_ops::param_request_span(uint16_t first, uint16_t last) {
 }
 
 bool app_status_ops::device_list_is_open() {
-    return false;
+    return ::device_list_is_open();
 }
 
 void app_status_ops::loading_box_show() {
@@ -121,7 +121,7 @@ void app_status_ops::identity_request() {
 }
 
 void app_status_ops::call_later(uint32_t ms, std::function<void()> fn) {
-    QTimer::singleShot(static_cast<int>(ms), std::move(fn));
+    QTimer::singleShot(static_cast<int>(ms), &later_, std::move(fn));
 }
 
 void app_status_ops::full_read() {

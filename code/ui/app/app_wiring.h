@@ -1,6 +1,8 @@
 #pragma once
 // Connects the Qt-free core (parameter table, protocol engine, status timer) to the pages,
 // dialogs and overlays built on top of it. One place, so every cross-layer call is visible.
+#include <QObject>
+
 #include "core/status.h"
 #include "protocol/param_table.h"
 #include "protocol/protocol_hooks.h"
@@ -47,6 +49,9 @@ class app_status_ops final : public status_ops {
     void call_later(uint32_t ms, std::function<void()> fn) override;
     void full_read() override;
     void transport_close() override;
+
+  private:
+    QObject later_;  // context of call_later: pending calls die with this object
 };
 
 // Installs the hooks above and the navigation services; called once while the UI is built.

@@ -15,6 +15,7 @@ struct status_ops {
     virtual void loading_box_show() = 0;
     virtual void global_bar_set_link(bool online) = 0;
     virtual void identity_request() = 0;
+    // Runs fn after ms, or never once this object is gone (fn may use it).
     virtual void call_later(uint32_t ms, std::function<void()> fn) = 0;
     virtual void full_read() = 0;
     virtual void transport_close() = 0;

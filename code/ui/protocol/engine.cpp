@@ -1,5 +1,6 @@
 #include "protocol/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -74,6 +75,29 @@ void edge_detectors() {
     const bool strip_reads = s.strip_name_reads.pending;
     if (s.prev_strip_reads_pending && !strip_reads) protocol_hooks_get().strip_names_refresh();
     s.prev_strip_reads_pending = strip_reads;
+}
+
+// The ticks follow a deadline that moves on by whole periods, so a pass that comes a little
+// early (the pump timer's own period is 20 ms too) does not push the tick a period back.
+void ticks_run(uint32_t now) {
+    engine_state& s = state;
+    uint32_t due = 1;
+    bool restart = !s.tick_started;
+    if (s.tick_started) {
+        const auto late = static_cast<int32_t>(now - s.next_tick);
+        if (late < 0 && late >= -static_cast<int32_t>(TICK_PERIOD_MS)) return;
+        if (late < 0) {
+            restart = true;  // the clock went back (a test swapped its source)
+        } else {
+            const uint32_t periods = static_cast<uint32_t>(late) / TICK_PERIOD_MS + 1;
+            due = std::min(periods, TICK_CATCH_UP_MAX);
+            restart = periods > TICK_CATCH_UP_MAX;
+        }
+    }
+    s.tick_started = true;
+    s.next_tick = restart ? now + TICK_PERIOD_MS : s.next_tick + due * TICK_PERIOD_MS;
+    for (uint32_t i = 0; i < due; ++i)
+        tick_schedulers_run();
 }
 
 void extract_all(bool lenient) {
@@ -211,12 +235,7 @@ void protocol_pump() {
     }
     edge_detectors();
     read_scheduler_step();
-    const uint32_t now = tick_ms();
-    if (!state.tick_started || now - state.last_tick >= TICK_PERIOD_MS) {
-        state.tick_started = true;
-        state.last_tick = now;
-        tick_schedulers_run();
-    }
+    ticks_run(tick_ms());
     timers_run();
     protocol_hooks_get().media_tick();
 }

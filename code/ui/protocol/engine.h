@@ -32,8 +32,8 @@ void protocol_init();
 void protocol_reset();
 
 // One pass: receive, extract (strict, then lenient), handle every frame, edge detectors,
-// the read scheduler, on a 20 ms tick the other schedulers, the engine's timers, the media
-// scanner's tick.
+// the read scheduler, the other schedulers once per 20 ms tick (a late pass runs the ticks
+// it missed), the engine's timers, the media scanner's tick.
 void protocol_pump();
 
 // The 1024-byte receive queue.
@@ -48,6 +48,11 @@ inline constexpr int MODE_NAME_SIZE = 32;
 inline constexpr int SCENE_NAME_SLOTS = 64;
 inline constexpr int SCENE_NAME_SIZE = 32;
 inline constexpr uint32_t TICK_PERIOD_MS = 20;
+// Ticks one late pass makes up for. Enough for any timer jitter, and fewer than the six
+// between two attempts of a write, so a pass never sends the same write twice; after a
+// longer stall the rest are dropped (no answer could have come between them) and the
+// period starts again from that pass.
+inline constexpr uint32_t TICK_CATCH_UP_MAX = 5;
 
 // Name of mode 1..16; "" for other numbers.
 const char* mode_name(int mode);

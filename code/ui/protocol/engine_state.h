@@ -61,9 +61,10 @@ struct engine_state {
     char scene_title[SCENE_NAME_SIZE] = {};
     transfer_context xfer;
 
-    // Pump bookkeeping: previous pending flags for the edge detectors, the latch, the tick.
+    // Pump bookkeeping: previous pending flags for the edge detectors, the latch, the time
+    // the next tick is due.
     bool tick_started = false;
-    uint32_t last_tick = 0;
+    uint32_t next_tick = 0;
     bool prev_reads_pending = false;
     bool prev_writes_pending = false;
     bool prev_strip_reads_pending = false;
