@@ -3,7 +3,7 @@
 #include <QScrollArea>
 #include <cstring>
 
-#include "core/app_wiring.h"
+#include "app/app_wiring.h"
 #include "pages/home_fixture.h"
 #include "protocol/outbound.h"
 

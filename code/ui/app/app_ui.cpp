@@ -44,6 +44,8 @@ void build_ui(host_window* window) {
 
 app_runtime::app_runtime() {
     connect(&pump_timer_, &QTimer::timeout, &app_runtime::main_loop_step);
+    // A coarse timer fires 19 to 21 ms apart, which shows in the resend spacing.
+    pump_timer_.setTimerType(Qt::PreciseTimer);
     pump_timer_.start(PUMP_PERIOD_MS);
     wake_ = std::make_unique<QSocketNotifier>(wake_init(), QSocketNotifier::Read);
     connect(wake_.get(), &QSocketNotifier::activated, [] {

@@ -1,4 +1,4 @@
-#include "core/app_ui.h"
+#include "app/app_ui.h"
 
 #include <gtest/gtest.h>
 
