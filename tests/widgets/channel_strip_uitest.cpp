@@ -318,7 +318,54 @@ TEST_F(strip_ui, layer_page_strips_look_right) {
     channel_strip_set_members(dca, 0x0000C00F, 0x00000010);
     channel_strip_set_meter_layout(dca, METER_LAYOUT_FOUR);
     page.show();
-    shoot(&page, "channel_strips");
+    const QImage shot = shoot(&page, "channel_strips");
+
+    // Left of the centred text, inside the rounded corners: the fill the user sees.
+    const auto fill_point = [](const QWidget* w) { return in_window(w, {8, w->height() / 2}); };
+    const QColor toggle_off(0x4A, 0x49, 0x4A), toggle_on(0xFF, 0x00, 0x00);
+    struct toggle_row {
+        const char* what;
+        const QWidget* button;
+        bool lit;
+    };
+    const toggle_row toggles[] = {
+        {"CH1 mute", ch->mute_button(), true},        {"CH1 listen", ch->listen_button(), false},
+        {"CH1 +48V", ch->phantom_button(), false},    {"pair mute", pair->mute_button(), false},
+        {"pair listen", pair->listen_button(), true}, {"effect mute", efx->mute_button(), false},
+        {"DCA mute", dca->mute_button(), false},
+    };
+    for (const toggle_row& t : toggles)
+        EXPECT_TRUE(colour_near(shot, fill_point(t.button), t.lit ? toggle_on : toggle_off))
+            << t.what;
+
+    struct tag_row {
+        const char* what;
+        const channel_strip* strip;
+        QColor colour;
+    };
+    const tag_row tags[] = {{"channel", ch, QColor(0x84, 0x82, 0x84)},
+                            {"effect", efx, QColor(0xF7, 0xAE, 0x3A)},
+                            {"DCA", dca, QColor(0xF7, 0x86, 0x63)}};
+    for (const tag_row& t : tags)
+        EXPECT_TRUE(colour_near(shot, fill_point(t.strip->name_tag()), t.colour)) << t.what;
+
+    // Hidden controls keep their place but show only the strip's background; the effect shows
+    // its program caption instead of the pan.
+    const QColor panel(0x31, 0x31, 0x31);
+    const std::pair<const char*, const QWidget*> hidden[] = {{"pair +48V", pair->phantom_button()},
+                                                             {"effect pan", efx->pan_slider()},
+                                                             {"DCA listen", dca->listen_button()}};
+    for (const auto& [what, w] : hidden)
+        EXPECT_TRUE(colour_near(shot, fill_point(w), panel)) << what;
+    EXPECT_TRUE(colour_near(shot, fill_point(efx->caption()), QColor(0x8B, 0xC3, 0x4A)));
+    ASSERT_TRUE(efx->caption()->isVisible());
+    EXPECT_EQ(efx->caption()->text(), QStringLiteral("Hall"));
+    EXPECT_TRUE(dca->members()->isVisible());
+    // Every dressed strip's fader starts at the same height, whatever sits above it.
+    const int fader_top = in_window(ch->strip_fader(), {}).y();
+    for (const channel_strip* s : {ch, pair, efx, dca})
+        EXPECT_EQ(in_window(s->strip_fader(), {}).y(), fader_top)
+            << s->name_tag()->text().toStdString();
 }
 
 }  // namespace
