@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "core/app_state.h"
@@ -68,6 +69,10 @@ struct reset_case {
     void (*dirty)();
     bool (*fresh)();
 };
+
+void PrintTo(const reset_case& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const reset_case CASES[] = {
     {"app_state",

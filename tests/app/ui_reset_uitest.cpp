@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "core/app_state.h"
@@ -15,10 +16,10 @@
 
 namespace {
 
-const page_desc STRAY_PAGE = {PAGE_INPUT, "input", [](QWidget*, int) {},
-                              nullptr,    nullptr, nullptr,
-                              nullptr,    nullptr, nullptr,
-                              nullptr,    nullptr, nullptr};
+void stray_create(QWidget*, int) {}
+
+const page_desc STRAY_PAGE = {PAGE_INPUT, "input", stray_create, nullptr, nullptr, nullptr,
+                              nullptr,    nullptr, nullptr,      nullptr, nullptr, nullptr};
 
 int navigations = 0;
 ui_timer_id stray_timer = 0;
@@ -44,6 +45,10 @@ struct reset_case {
     void (*dirty)(QWidget* window);
     bool (*fresh)(QWidget* window);
 };
+
+void PrintTo(const reset_case& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const reset_case CASES[] = {
     {"core_state", [](QWidget*) { app.ui_ready = 1; }, [](QWidget*) { return app == app_state{}; }},

@@ -2,6 +2,7 @@
 // shows a password.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/core_reset.h"
@@ -18,6 +19,10 @@ struct network_row {
     const char* value;
     const char* line;
 };
+
+void PrintTo(const network_row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class default_system_hooks : public ::testing::TestWithParam<network_row> {
   protected:
