@@ -14,6 +14,7 @@
 #include <cctype>
 #include <iterator>
 
+#include "app/ui_reset.h"
 #include "core/assets.h"
 
 namespace {
@@ -85,10 +86,10 @@ class Assets : public ::testing::Test {
   protected:
     void SetUp() override {
         app_font_ = QApplication::font();
-        assets_reset();
+        ui_state_reset();
     }
     void TearDown() override {
-        assets_reset();
+        ui_state_reset();
         QApplication::setFont(app_font_);
     }
     QFont app_font_;
@@ -355,9 +356,12 @@ struct font_dir_case {
 
 class FontFolder : public ::testing::TestWithParam<font_dir_case> {
   protected:
-    void SetUp() override { app_font_ = QApplication::font(); }
+    void SetUp() override {
+        app_font_ = QApplication::font();
+        ui_state_reset();
+    }
     void TearDown() override {
-        assets_reset();
+        ui_state_reset();
         QApplication::setFont(app_font_);
     }
     QFont app_font_;

@@ -5,11 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include "app/core_reset.h"
+
 namespace {
 
 class lang : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(lang_register(lang_builtin_list()), 0); }
+  protected:
+    void SetUp() override {
+        core_state_reset();
+        ASSERT_EQ(lang_register(lang_builtin_list()), 0);
+    }
 };
 
 struct tr_case {

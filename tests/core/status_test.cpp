@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core_reset.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 
@@ -39,8 +40,8 @@ struct recording_ops final : status_ops {
 };
 
 class status : public ::testing::Test {
-protected:
-    void SetUp() override { app = app_state{}; }
+  protected:
+    void SetUp() override { core_state_reset(); }
     manual_clock clock{100000};
     recording_ops ops;
 };
@@ -62,7 +63,7 @@ TEST_F(status, polls_depend_on_local_device_list_and_link) {
         {"identity mismatch", false, false, false, true, false, false},
     };
     for (const row& r : rows) {
-        app = app_state{};
+        core_state_reset();
         ops.calls.clear();
         app.local_data_center = r.local;
         ops.list_open = r.list_open;
@@ -98,7 +99,7 @@ TEST_F(status, silence_of_5100_ms_turns_the_link_offline) {
         bool online_after;
     } rows[] = {{5000, true}, {5099, true}, {5100, false}, {9000, false}};
     for (const row& r : rows) {
-        app = app_state{};
+        core_state_reset();
         link_heartbeat();
         status_tick(ops);
         ops.calls.clear();
@@ -123,7 +124,7 @@ TEST_F(status, heartbeat_every_5_s_keeps_the_link_online_across_the_wrap) {
 
 TEST_F(status, offline_closes_tcp_and_demo_links_only) {
     for (uint32_t type : {LINK_UDP, LINK_TCP, LINK_DEMO, LINK_SERIAL}) {
-        app = app_state{};
+        core_state_reset();
         app.link_type = type;
         ops.calls.clear();
         link_heartbeat();
@@ -154,7 +155,8 @@ TEST(ui_version, build_date_gives_the_version_text) {
         {"Dec 31 2099", "v1.0.99.1231"},
         {"Foo  5 2026", "v1.0.26.0105"},
     };
-    for (const row& r : rows) EXPECT_STREQ(ui_version_from_date(r.date), r.text) << r.date;
+    for (const row& r : rows)
+        EXPECT_STREQ(ui_version_from_date(r.date), r.text) << r.date;
     EXPECT_EQ(std::string(ui_version_text()).rfind("v1.0.", 0), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core_reset.h"
 #include "core/app_state.h"
 #include "link/transport.h"
 #include "platform/posix/wake.h"
@@ -28,23 +29,14 @@ class engine_sim : public ::testing::Test {
     sim_process sim;
 
     void SetUp() override {
-        app = app_state{};
-        transport_reset();
-        param_table_reset();
-        strip_names_clear();
+        core_state_reset();  // the engine on the real transport
         protocol_init();
-        protocol_io_set(nullptr);  // the real transport
         hooks.log = &log;
         table_hooks.log = &log;
-        protocol_hooks_set(&hooks);
+        hooks.install();
         param_hooks_set(&table_hooks);
     }
-    void TearDown() override {
-        transport_reset();
-        protocol_hooks_set(nullptr);
-        param_hooks_set(nullptr);
-        app = app_state{};
-    }
+    void TearDown() override { core_state_reset(); }
 
     // Starts the simulator and connects the surface's UDP link to it.
     void connect(std::vector<std::string> args = {},

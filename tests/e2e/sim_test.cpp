@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core_reset.h"
 #include "core/app_state.h"
 #include "link/discovery.h"
 #include "link/frame.h"
@@ -117,14 +118,8 @@ class client {
 
 class Simulator : public ::testing::Test {
   protected:
-    void SetUp() override {
-        app = app_state{};
-        transport_reset();
-    }
-    void TearDown() override {
-        transport_reset();
-        app = app_state{};
-    }
+    void SetUp() override { core_state_reset(); }
+    void TearDown() override { core_state_reset(); }
     void start(std::vector<std::string> args = {}, bool tcp = false,
                const std::vector<std::pair<std::string, std::string>>& env = {}) {
         args.insert(args.begin(), {"--heartbeat-ms", "0", "-v"});

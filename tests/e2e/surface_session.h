@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_ui.h"
+#include "app/ui_reset.h"
 #include "core/app_state.h"
 #include "core/lang.h"
 #include "link/discovery.h"
@@ -32,7 +33,6 @@
 #include "protocol/engine.h"
 #include "protocol/messages.h"
 #include "protocol/param_table.h"
-#include "protocol/protocol_hooks.h"
 #include "widgets/channel_strip.h"
 #include "widgets/fader.h"
 #include "widgets/ui_kit.h"
@@ -144,11 +144,7 @@ class surface_session {
     // `discover` behind it and starts the main-loop timers, as the program starts.
     void start(uint16_t data_center_port, device_discovery_fn discover) {
         stop();
-        app = app_state{};
-        transport_reset();
-        param_table_reset();
-        protocol_reset();
-        strip_names_clear();
+        ui_state_reset();
         link_config.udp_port = data_center_port;
         app.link_type = LINK_UDP;
         widget_test::load_fonts();
@@ -167,19 +163,9 @@ class surface_session {
         if (!started_) return;
         started_ = false;
         runtime_.reset();
-        transport_close();
-        page_root_set(nullptr);
-        ui_kit_reset();
-        ui_top_layer_set(nullptr);
+        ui_state_reset();
         window_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        device_list_set_discovery({});
-        param_hooks_set(nullptr);
-        protocol_hooks_set(nullptr);
-        transport_reset();
-        param_table_reset();
-        protocol_reset();
-        app = app_state{};
     }
 
     host_window* window() const { return window_.get(); }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/core_reset.h"
 #include "core/app_state.h"
 #include "link/frame.h"
 #include "link/transport.h"
@@ -78,7 +79,7 @@ TEST(ByteFifo, ProducerThreadDeliversEveryByteInOrder) {
 class FifoToQueue : public ::testing::Test {
   protected:
     void SetUp() override {
-        app = app_state{};
+        core_state_reset();
         fifo_init(&fifo, storage, TRANSPORT_FIFO_SIZE);
     }
     void fill(int n) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "app/core_reset.h"
 #include "core/app_state.h"
 #include "net_helpers.h"
 #include "protocol/messages.h"
@@ -175,10 +176,9 @@ class DiscoveryRun : public ::testing::Test {
     void SetUp() override {
         if (!in_private_namespace())
             GTEST_SKIP() << "discovery broadcasts: runs only with QX_NETNS=1 inside unshare -n";
-        app = app_state{};
-        transport_reset();
+        core_state_reset();
     }
-    void TearDown() override { transport_reset(); }
+    void TearDown() override { core_state_reset(); }
 };
 
 TEST_F(DiscoveryRun, ListsValidRepliesOnceInArrivalOrder) {

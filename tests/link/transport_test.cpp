@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app/core_reset.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "link/serial_port.h"
@@ -37,16 +38,11 @@ bool drive(Step step, Done done) {
 class LinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        app = app_state{};
-        transport_reset();
-        queue = ring_create(RECEIVE_QUEUE_SIZE, false);
         wake_init();
-        wake_drain();
+        core_state_reset();
+        queue = ring_create(RECEIVE_QUEUE_SIZE, false);
     }
-    void TearDown() override {
-        transport_reset();
-        app = app_state{};
-    }
+    void TearDown() override { core_state_reset(); }
     std::unique_ptr<ring_buffer> queue;
 };
 

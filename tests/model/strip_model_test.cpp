@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/core_reset.h"
 #include "core/lang.h"
 
 namespace {
@@ -11,11 +12,10 @@ namespace {
 class StripModel : public ::testing::Test {
   protected:
     void SetUp() override {
+        core_state_reset();
         // Chinese sources untranslated: register the built-in list and pick "zh-cn".
         lang_register(lang_builtin_list());
         lang_select("zh-cn");
-        strip_table_init();
-        strip_names_clear();
     }
 };
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/app_ui.h"
+#include "app/ui_reset.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/lang.h"
@@ -52,17 +53,12 @@ class routed_hooks final : public param_hooks {
 class home_screen : public ::testing::Test {
   protected:
     void SetUp() override {
+        ui_state_reset();
         load_fonts();
         lang_register(lang_builtin_list());
         lang_select("en");
-        app = app_state{};
-        param_table_reset();
-        protocol_reset();
         protocol_init();
         param_hooks_set(&hooks);
-        strip_table_init();
-        strip_names_clear();
-        peer_address_set(0);
         device_list_set_discovery([this](device_list& list) {
             ++discovery_runs;
             list = found;
@@ -86,7 +82,6 @@ class home_screen : public ::testing::Test {
         host = page_host_create(window.get(), root_ids, 8);
         column->addWidget(host, 1);
         page_root_set(host);
-        current_layer_set(0);
         window->show();
         settle();
         nav_to(PAGE_HOME, 0);
@@ -94,13 +89,8 @@ class home_screen : public ::testing::Test {
     }
 
     void TearDown() override {
-        page_root_set(nullptr);
-        ui_kit_reset();
-        ui_top_layer_set(nullptr);
+        ui_state_reset();
         window.reset();
-        device_list_set_discovery({});
-        param_hooks_set(nullptr);
-        app = app_state{};
     }
 
     // Runs pending layout work (the flex layouts settle on posted layout requests).

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ui_reset.h"
+
 namespace {
 
 // Every hook of every test page appends "<page>:<hook>[:arg]".
@@ -53,8 +55,7 @@ int navigations_announced = 0;
 class navigation : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
-            page_registry_set(id, nullptr);
+        ui_state_reset();
         for (const page_desc& d : descs)
             page_registry_set(d.id, &d);
         page_registry_set(PAGE_DCA, &no_create);
@@ -63,17 +64,13 @@ class navigation : public ::testing::Test {
         host_ = page_host_create(&window_, root_ids, 8);
         host_->resize(400, 300);
         page_root_set(host_);
-        current_layer_set(0);
         navigations_announced = 0;
         page_services s;
         s.before_navigation = [] { ++navigations_announced; };
         page_services_set(s);
         calls.clear();
     }
-    void TearDown() override {
-        page_root_set(nullptr);
-        page_services_set({});
-    }
+    void TearDown() override { ui_state_reset(); }
     QWidget window_;
     page_host* host_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <vector>
 
+#include "app/ui_reset.h"
 #include "core/encoder.h"
 
 namespace {
@@ -18,7 +19,11 @@ struct wheel_case {
     std::vector<int> steps;   // encoder steps expected, in order
 };
 
-class host_window_wheel : public ::testing::TestWithParam<wheel_case> {};
+class host_window_wheel : public ::testing::TestWithParam<wheel_case> {
+  protected:
+    void SetUp() override { ui_state_reset(); }
+    void TearDown() override { ui_state_reset(); }
+};
 
 TEST_P(host_window_wheel, notches_anywhere_in_the_window_become_encoder_steps) {
     std::vector<int> steps;
@@ -37,7 +42,6 @@ TEST_P(host_window_wheel, notches_anywhere_in_the_window_become_encoder_steps) {
         QApplication::sendEvent(label, &event);
     }
     EXPECT_EQ(steps, GetParam().steps);
-    encoder_set_route({});
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, host_window_wheel,

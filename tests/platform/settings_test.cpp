@@ -9,14 +9,17 @@
 #include <sstream>
 #include <string>
 
+#include "app/core_reset.h"
+
 namespace {
 
 class settings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/qxr90-settings-XXXXXX";
         dir_ = mkdtemp(tmpl);
         path_ = dir_ + "/nativecfg.ini";
+        core_state_reset();
         settings_set_path(path_);
         saved_lang_ = std::getenv("LANG") ? std::getenv("LANG") : "";
         unsetenv("LC_ALL");
@@ -24,7 +27,7 @@ protected:
         setenv("LANG", "en_US.UTF-8", 1);
     }
     void TearDown() override {
-        settings_set_path("nativecfg.ini");
+        core_state_reset();
         setenv("LANG", saved_lang_.c_str(), 1);
     }
     void write(const std::string& text) { std::ofstream(path_) << text; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core_reset.h"
 #include "core/crc16.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
@@ -109,12 +110,12 @@ TEST(Defaults, BuildStopsAtCount) {
 }
 
 TEST(Defaults, LoadFillsTheTableWithoutMarks) {
-    param_table_reset();
+    core_state_reset();
     param_defaults_load();
     for (int id = 0; id < PARAM_COUNT; ++id)
         ASSERT_EQ(param_get(id), param_default(id)) << id;
     EXPECT_FALSE(writes_pending());
-    param_table_reset();
+    core_state_reset();
 }
 
 TEST(Defaults, EveryChannelOutsideThePairsLooksTheSame) {

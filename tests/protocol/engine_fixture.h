@@ -10,15 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "app/core_reset.h"
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "link/frame.h"
 #include "model/strip_model.h"
 #include "protocol/engine.h"
+#include "protocol/media_hooks.h"
 #include "protocol/messages.h"
+#include "protocol/mode_lock_hooks.h"
 #include "protocol/outbound.h"
+#include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
-#include "protocol/protocol_hooks.h"
+#include "protocol/system_hooks.h"
 
 using bytes = std::vector<uint8_t>;
 
@@ -112,7 +116,9 @@ struct fake_link : protocol_io {
     }
 };
 
-struct recording_hooks : protocol_hooks {
+// One recorder behind all four of the engine's hook interfaces, so that a test reads every
+// call in one order. install() puts it behind each of them.
+struct recording_hooks : page_hooks, mode_lock_hooks, system_hooks, media_hooks {
     event_log* log = nullptr;
     bool page = true;
     int page_id = 1;
@@ -120,7 +126,15 @@ struct recording_hooks : protocol_hooks {
     bool blink = false;
     std::vector<std::string> wifi;
 
+    void install() {
+        page_hooks_set(this);
+        mode_lock_hooks_set(this);
+        system_hooks_set(this);
+        media_hooks_set(this);
+    }
     void add(std::string s) { log->add(std::move(s)); }
+
+    // ---- page_hooks ----
     bool page_exists() override { return page; }
     int current_page_id() override { return page_id; }
     void nav_to(int p, int arg) override {
@@ -139,6 +153,15 @@ struct recording_hooks : protocol_hooks {
         add("mode_name_changed " + std::to_string(mode) + " " + name);
     }
     void strip_names_refresh() override { add("strip_names_refresh"); }
+    void toast(const char* text, uint16_t color, uint32_t ms, int, bool) override {
+        char c[8];
+        std::snprintf(c, sizeof c, "%04X", color);
+        add(std::string("toast ") + c + " " + std::to_string(ms) + " " + text);
+    }
+    void loading_box_hide() override { add("loading_box_hide"); }
+    void identity_notice(const char*) override { add("identity_notice"); }
+
+    // ---- mode_lock_hooks ----
     bool mode_key_recall(int k) override {
         add("mode_key_recall " + std::to_string(k));
         return true;
@@ -151,11 +174,8 @@ struct recording_hooks : protocol_hooks {
     void lock_state_changed(bool locked) override {
         add(std::string("lock_state_changed ") + (locked ? "1" : "0"));
     }
-    int player_source() override { return source; }
-    void headphone_refresh() override { add("headphone_refresh"); }
-    void media_frame(const uint8_t*, int len) override {
-        add("media_frame " + std::to_string(len));
-    }
+
+    // ---- system_hooks ----
     void network_apply(const char* k, const char* v) override {
         add(std::string("network_apply ") + k + "=" + v);
     }
@@ -169,13 +189,13 @@ struct recording_hooks : protocol_hooks {
     void password_dialog_close() override { add("password_dialog_close"); }
     void factory_reset_done() override { add("factory_reset_done"); }
     void copy_wait_clear() override { add("copy_wait_clear"); }
-    void toast(const char* text, uint16_t color, uint32_t ms, int, bool) override {
-        char c[8];
-        std::snprintf(c, sizeof c, "%04X", color);
-        add(std::string("toast ") + c + " " + std::to_string(ms) + " " + text);
+
+    // ---- media_hooks ----
+    int player_source() override { return source; }
+    void headphone_refresh() override { add("headphone_refresh"); }
+    void media_frame(const uint8_t*, int len) override {
+        add("media_frame " + std::to_string(len));
     }
-    void loading_box_hide() override { add("loading_box_hide"); }
-    void identity_notice(const char*) override { add("identity_notice"); }
 };
 
 struct recording_table_hooks : param_hooks {
@@ -204,22 +224,15 @@ class engine_test : public ::testing::Test {
     recording_table_hooks table_hooks;
 
     void SetUp() override {
-        app = app_state{};
-        param_table_reset();
-        strip_names_clear();
-        protocol_reset();
+        core_state_reset();
         link.log = &log;
         hooks.log = &log;
         table_hooks.log = &log;
         protocol_io_set(&link);
-        protocol_hooks_set(&hooks);
+        hooks.install();
         param_hooks_set(&table_hooks);
     }
-    void TearDown() override {
-        protocol_io_set(nullptr);
-        protocol_hooks_set(nullptr);
-        param_hooks_set(nullptr);
-    }
+    void TearDown() override { core_state_reset(); }
 
     // Queues bytes for the next receive step and runs one pump pass.
     void feed(const bytes& b) {

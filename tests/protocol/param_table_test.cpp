@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core_reset.h"
 #include "core/app_state.h"
 
 namespace {
@@ -48,11 +49,10 @@ struct recording_hooks : param_hooks {
 class ParamTable : public ::testing::Test {
   protected:
     void SetUp() override {
-        app = app_state{};
-        param_table_reset();
+        core_state_reset();
         param_hooks_set(&hooks);
     }
-    void TearDown() override { param_table_reset(); }
+    void TearDown() override { core_state_reset(); }
 
     static uint16_t ch(int index, int sub) { return param_id(BLOCK_CHANNEL, index, sub); }
     static uint16_t aux(int index, int sub) { return param_id(BLOCK_AUX, index, sub); }
@@ -298,7 +298,7 @@ const request_case REQUEST_CASES[] = {
 TEST_F(ParamTable, RequestSkipsVolatileIdsWhileLockedOrRecalling) {
     for (const request_case& c : REQUEST_CASES) {
         SCOPED_TRACE(c.name);
-        param_table_reset();
+        core_state_reset();
         param_hooks_set(&hooks);
         hooks.locked = c.locked;
         hooks.recall_pending = c.recall_pending;
@@ -406,7 +406,7 @@ TEST_F(ParamTable, ConfiguredPairSoloGoesLeftToLeftAndRightToRight) {
     };
     for (const pair_solo_case& c : cases) {
         SCOPED_TRACE(c.name);
-        param_table_reset();
+        core_state_reset();
         param_hooks_set(&hooks);
         const int left_l = param_id(c.block, c.index, c.solo_l);
         const int left_r = param_id(c.block, c.index, c.solo_r);

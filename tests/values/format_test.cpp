@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/core_reset.h"
 #include "core/lang.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
@@ -16,7 +17,7 @@ const lang_record SOURCE_ONLY[] = {{"zh-cn", nullptr}, {nullptr, nullptr}};
 class values_format : public testing::Test {
   protected:
     void SetUp() override {
-        param_table_reset();
+        core_state_reset();
         lang_register(SOURCE_ONLY);
     }
 };

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "app/core_reset.h"
 #include "protocol/param_table.h"
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
@@ -266,7 +267,7 @@ TEST(values_parse, scaled_clamp_limits_to_kind_range) {
 }
 
 TEST(values_parse, value_parse_reads_kind_and_stored_value_of_the_id) {
-    param_table_reset();
+    core_state_reset();
     const int fader = param_id(BLOCK_AUX, 1, AUX_FADER);
     param_put(fader, 0x8000 | 1200);
     EXPECT_EQ(value_parse("-10", fader, 0), 0x8000 | 1100);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/core_reset.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class values_step_table : public testing::Test {
   protected:
-    void SetUp() override { param_table_reset(); }
+    void SetUp() override { core_state_reset(); }
 };
 
 TEST_F(values_step_table, value_step_writes_only_a_changed_value) {

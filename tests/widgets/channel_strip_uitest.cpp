@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include "model/strip_model.h"
+#include "app/ui_reset.h"
 #include "widget_test_util.h"
 #include "widgets/channel_strip.h"
 #include "widgets/fader.h"
@@ -26,8 +26,8 @@ struct action_record {
 class strip_ui : public testing::Test {
   protected:
     void SetUp() override {
+        ui_state_reset();
         load_fonts();
-        strip_table_init();
         s = channel_strip_create(nullptr);
         owner.reset(s);
         s->resize(140, 700);

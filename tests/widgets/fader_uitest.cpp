@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "app/ui_reset.h"
 #include "widget_test_util.h"
 #include "widgets/fader.h"
 #include "widgets/theme.h"
@@ -30,6 +31,7 @@ class press_recorder : public QWidget {
 class fader_ui : public testing::Test {
   protected:
     void SetUp() override {
+        ui_state_reset();
         load_fonts();
         top = std::make_unique<press_recorder>();
         top->resize(200, 520);

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include "app/ui_reset.h"
 #include "widget_test_util.h"
 #include "widgets/level_meter.h"
 #include "widgets/strip_parts.h"
@@ -23,6 +24,7 @@ class backdrop : public QWidget {
 class meter_ui : public testing::Test {
   protected:
     void SetUp() override {
+        ui_state_reset();
         load_fonts();
         host = std::make_unique<backdrop>();
         host->resize(40, 140);

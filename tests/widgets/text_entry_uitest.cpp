@@ -16,6 +16,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/ui_reset.h"
 #include "core/assets.h"
 #include "widgets/theme.h"
 #include "widgets/ui_kit.h"
@@ -34,6 +35,7 @@ struct commit_call {
 class text_entry_test : public ::testing::Test {
   protected:
     void SetUp() override {
+        ui_state_reset();
         window = std::make_unique<QWidget>();
         window->resize(1280, 800);
         ui_top_layer_set(window.get());
@@ -51,10 +53,7 @@ class text_entry_test : public ::testing::Test {
         obj_update_layout(window.get());
     }
     void TearDown() override {
-        text_entry_cancel();
-        text_entry_hide_icon();
-        ui_kit_reset();
-        ui_top_layer_set(nullptr);
+        ui_state_reset();
         window.reset();
     }
 

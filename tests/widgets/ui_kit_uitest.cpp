@@ -7,6 +7,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/ui_reset.h"
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/lang.h"
@@ -20,6 +21,7 @@ namespace {
 class kit_test : public ::testing::Test {
   protected:
     void SetUp() override {
+        ui_state_reset();
         window = std::make_unique<QWidget>();
         window->resize(1280, 800);
         ui_top_layer_set(window.get());
@@ -31,8 +33,7 @@ class kit_test : public ::testing::Test {
         obj_update_layout(window.get());
     }
     void TearDown() override {
-        ui_kit_reset();
-        ui_top_layer_set(nullptr);
+        ui_state_reset();
         window.reset();
     }
 

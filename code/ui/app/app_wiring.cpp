@@ -12,7 +12,10 @@
 #include "pages/home_page.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
+#include "protocol/media_hooks.h"
+#include "protocol/mode_lock_hooks.h"
 #include "protocol/outbound.h"
+#include "protocol/system_hooks.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_kit.h"
 
@@ -38,56 +41,56 @@ bool app_param_hooks::mode_recall_pending() {
     return ::mode_recall_pending() != 0;
 }
 
-// ---- Protocol engine ----
+// ---- Protocol engine: pages and kit ----
 
-bool app_protocol_hooks::page_exists() {
+bool app_page_hooks::page_exists() {
     return ::current_page_id() != PAGE_NONE;
 }
 
-int app_protocol_hooks::current_page_id() {
+int app_page_hooks::current_page_id() {
     int id = ::current_page_id();
     return id == PAGE_NONE ? -1 : id;
 }
 
-void app_protocol_hooks::nav_to(int page, int arg) {
+void app_page_hooks::nav_to(int page, int arg) {
     ::nav_to(page, arg);
 }
 
-void app_protocol_hooks::layer_next() {
+void app_page_hooks::layer_next() {
     page_next_layer();
 }
 
-void app_protocol_hooks::page_key(uint16_t key) {
+void app_page_hooks::page_key(uint16_t key) {
     ::page_key(key);
 }
 
-void app_protocol_hooks::page_encoder(int control, int16_t value) {
+void app_page_hooks::page_encoder(int control, int16_t value) {
     ::page_encoder(control, value);
 }
 
-void app_protocol_hooks::strip_name_changed(int slot, const char* name) {
+void app_page_hooks::strip_name_changed(int slot, const char* name) {
     page_name_changed(slot, name);
 }
 
-void app_protocol_hooks::strip_names_refresh() {
+void app_page_hooks::strip_names_refresh() {
     home_page_refresh_names();
     layer_page_refresh_names();
 }
 
-void app_protocol_hooks::mode_name_changed(int mode, const char* name) {
+void app_page_hooks::mode_name_changed(int mode, const char* name) {
     page_mode_name_changed(mode, name);
 }
 
-void app_protocol_hooks::toast(const char* text, uint16_t color, uint32_t duration_ms, int font_px,
-                               bool modal) {
+void app_page_hooks::toast(const char* text, uint16_t color, uint32_t duration_ms, int font_px,
+                           bool modal) {
     toast_show(tr(text), color, duration_ms, font_px > 0 ? &font_get(font_px) : nullptr, modal);
 }
 
-void app_protocol_hooks::loading_box_hide() {
+void app_page_hooks::loading_box_hide() {
     ::loading_box_hide();
 }
 
-void app_protocol_hooks::identity_notice(const char* text) {
+void app_page_hooks::identity_notice(const char* text) {
     if (!notice_overlay()) return;
     notice_label()->setText(QString::fromUtf8(tr(text)));
     notice_overlay()->show();
@@ -136,9 +139,13 @@ void app_status_ops::transport_close() {
 
 void app_wiring_install() {
     static app_param_hooks table_hooks;
-    static app_protocol_hooks engine_hooks;
+    static app_page_hooks screen_hooks;
     param_hooks_set(&table_hooks);
-    protocol_hooks_set(&engine_hooks);
+    page_hooks_set(&screen_hooks);
+    // No screens for these yet: the defaults log what the engine hands them.
+    mode_lock_hooks_set(nullptr);
+    system_hooks_set(nullptr);
+    media_hooks_set(nullptr);
     page_services services;
     services.before_navigation = [] {
         text_entry_cancel();

@@ -4,8 +4,8 @@
 #include <QObject>
 
 #include "core/status.h"
+#include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
-#include "protocol/protocol_hooks.h"
 
 class QWidget;
 
@@ -19,8 +19,9 @@ class app_param_hooks final : public param_hooks {
     bool mode_recall_pending() override;
 };
 
-// What the engine hands to the pages and the kit.
-class app_protocol_hooks final : public protocol_hooks {
+// What the engine hands to the pages and the kit. The engine's other hooks (modes and lock,
+// system pages, media) have no screens yet and keep their logging defaults.
+class app_page_hooks final : public page_hooks {
   public:
     bool page_exists() override;
     int current_page_id() override;
@@ -54,5 +55,6 @@ class app_status_ops final : public status_ops {
     QObject later_;  // context of call_later: pending calls die with this object
 };
 
-// Installs the hooks above and the navigation services; called once while the UI is built.
+// Installs the hooks above, the defaults of the engine's other hooks and the navigation
+// services; called once while the UI is built.
 void app_wiring_install();

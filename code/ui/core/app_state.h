@@ -11,7 +11,7 @@ enum : uint32_t {
 };
 
 // Process-wide state of the application core. One instance (`app`) serves the program;
-// tests start from a fresh one with `app = app_state{}`.
+// core_state_reset (app/core_reset.h) gives tests a fresh one.
 struct app_state {
     uint32_t link_type = QX_LINK_TYPE;
     uint8_t link_enabled = 1;
@@ -27,6 +27,8 @@ struct app_state {
     int32_t scanner_log_level = 2;
     uint8_t ui_ready = 0;
     uint8_t quit_requested = 0;
+
+    bool operator==(const app_state&) const = default;
 };
 
 extern app_state app;

@@ -19,6 +19,9 @@ const lang_record* lang_builtin_list();
 // Returns 0, or -1 when the list is null or empty.
 int lang_register(const lang_record* list);
 
+// Forgets the registered list, as at start: tr gives every source text back.
+void lang_reset();
+
 // Makes the named language current; returns 0, or -1 (the current language stays).
 int lang_select(const char* name);
 

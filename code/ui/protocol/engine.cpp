@@ -11,8 +11,10 @@
 #include "protocol/engine_state.h"
 #include "protocol/inbound.h"
 #include "protocol/kv.h"
+#include "protocol/media_hooks.h"
 #include "protocol/outbound.h"
-#include "protocol/protocol_hooks.h"
+#include "protocol/page_hooks.h"
+#include "protocol/system_hooks.h"
 
 namespace engine_detail {
 namespace {
@@ -61,7 +63,7 @@ void edge_detectors() {
             panel_refresh();
             kv_query("DEVNAME=");
             strip_names_reread();
-            protocol_hooks_get().loading_box_hide();
+            page_hooks_get().loading_box_hide();
         } else if (!read_complete()) {
             s.read_finished = false;
         }
@@ -69,11 +71,11 @@ void edge_detectors() {
     s.prev_reads_pending = reads;
 
     const bool writes = writes_pending();
-    if (s.prev_writes_pending && !writes) protocol_hooks_get().copy_wait_clear();
+    if (s.prev_writes_pending && !writes) system_hooks_get().copy_wait_clear();
     s.prev_writes_pending = writes;
 
     const bool strip_reads = s.strip_name_reads.pending;
-    if (s.prev_strip_reads_pending && !strip_reads) protocol_hooks_get().strip_names_refresh();
+    if (s.prev_strip_reads_pending && !strip_reads) page_hooks_get().strip_names_refresh();
     s.prev_strip_reads_pending = strip_reads;
 }
 
@@ -237,7 +239,7 @@ void protocol_pump() {
     read_scheduler_step();
     ticks_run(tick_ms());
     timers_run();
-    protocol_hooks_get().media_tick();
+    media_hooks_get().media_tick();
 }
 
 const char* mode_name(int mode) {

@@ -14,9 +14,12 @@
 #include "platform/posix/wake.h"
 #include "protocol/engine_state.h"
 #include "protocol/kv.h"
+#include "protocol/media_hooks.h"
+#include "protocol/mode_lock_hooks.h"
 #include "protocol/outbound.h"
+#include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
-#include "protocol/protocol_hooks.h"
+#include "protocol/system_hooks.h"
 
 using namespace engine_detail;
 
@@ -65,8 +68,7 @@ void apply_values(const uint8_t* f, int len) {
 }
 
 void announce(const uint8_t* f, int len, bool from_data_center) {
-    protocol_hooks& hooks = protocol_hooks_get();
-    if (!hooks.page_exists()) return;
+    if (!page_hooks_get().page_exists()) return;
     engine_state& s = engine();
     const int n = pair_count(len);
     for (int i = 0; i < n; ++i) {
@@ -75,13 +77,13 @@ void announce(const uint8_t* f, int len, bool from_data_center) {
         if (param_is_volatile(p.id)) continue;
         if (p.id == PARAM_LOCK_STATE && (p.value != 0) != s.lock_seen) {
             s.lock_seen = p.value != 0;
-            hooks.lock_state_changed(s.lock_seen);
+            mode_lock_hooks_get().lock_state_changed(s.lock_seen);
             if (!s.lock_seen) panel_refresh();
         }
         if (p.id > PARAM_LAST) continue;
         if (from_data_center) {
             if (p.id == PARAM_CURRENT_MODE) mode_changed_resync();
-            if (p.id == PARAM_HEADPHONE && read_complete()) hooks.headphone_refresh();
+            if (p.id == PARAM_HEADPHONE && read_complete()) media_hooks_get().headphone_refresh();
         }
         param_hooks_get().page_param_changed(p.id, p.value, from_data_center);
         if (param_kind(p.id) == 14)
@@ -101,7 +103,7 @@ void on_identity(const uint8_t* f, int len) {
     engine_state& s = engine();
     if (s.identity_stopped) return;
     s.identity_stopped = true;
-    protocol_hooks_get().identity_notice(IDENTITY_NOTICE_TEXT);
+    page_hooks_get().identity_notice(IDENTITY_NOTICE_TEXT);
 }
 
 void on_mode_recall(const uint8_t* f, int len) {
@@ -133,7 +135,7 @@ void on_mode_name(const uint8_t* f, int len) {
     engine().mode_name_reads.settle(static_cast<size_t>(mode - 1));
     mode_name_put(mode, reinterpret_cast<const char*>(f + 4),
                   static_cast<size_t>(name_length(len)));
-    protocol_hooks_get().mode_name_changed(mode, mode_name(mode));
+    page_hooks_get().mode_name_changed(mode, mode_name(mode));
 }
 
 void on_read_response(const uint8_t* f, int len) {
@@ -155,7 +157,7 @@ void on_strip_name(const uint8_t* f, int len) {
     engine().strip_name_reads.settle(static_cast<size_t>(slot));
     strip_name_put(slot, reinterpret_cast<const char*>(f + 4),
                    static_cast<size_t>(name_length(len)));
-    protocol_hooks_get().strip_name_changed(slot, strip_name(slot));
+    page_hooks_get().strip_name_changed(slot, strip_name(slot));
 }
 
 // Count byte, then names each ended by a zero byte; a name not ended inside the payload is
@@ -173,7 +175,7 @@ void on_wifi_list(const uint8_t* f, int len) {
         names.emplace_back(reinterpret_cast<const char*>(f + pos), static_cast<size_t>(stop - pos));
         pos = stop + 1;
     }
-    protocol_hooks_get().network_wifi_list(names);
+    system_hooks_get().network_wifi_list(names);
 }
 
 // The text of types 57 and 58 is bytes 3 .. F - 3; the first CRC byte becomes its end.
@@ -184,48 +186,49 @@ kv_reader frame_text(uint8_t* f, int len) {
 
 void on_query_reply(uint8_t* f, int len) {
     if (len < 5) return;
-    protocol_hooks& hooks = protocol_hooks_get();
+    system_hooks& sys = system_hooks_get();
     kv_reader r = frame_text(f, len);
     kv_pair kv;
     while (kv_next(r, kv)) {
         if (std::strcmp(kv.key, "DEVNAME") == 0) {
             if (std::strcmp(kv.value, DEVICE_NAME_UNNAMED) == 0) {
                 device_name_command(DEVICE_NAME_DEFAULT);
-                hooks.device_name_show(DEVICE_NAME_DEFAULT);
+                sys.device_name_show(DEVICE_NAME_DEFAULT);
             } else {
-                hooks.device_name_show(kv.value);
+                sys.device_name_show(kv.value);
             }
         } else if (std::strcmp(kv.key, "FW_VER") == 0) {
-            hooks.firmware_show(kv.value);
+            sys.firmware_show(kv.value);
         } else if (std::strcmp(kv.key, "FW_BUILD") != 0) {
-            hooks.network_apply(kv.key, kv.value);
+            sys.network_apply(kv.key, kv.value);
         }
     }
 }
 
 void on_command_reply(uint8_t* f, int len) {
     if (len < 5) return;
-    protocol_hooks& hooks = protocol_hooks_get();
+    page_hooks& pages = page_hooks_get();
+    system_hooks& sys = system_hooks_get();
     kv_reader r = frame_text(f, len);
     std::optional<std::string> cmd = kv_find(r, "CMD");
     if (!cmd) {
-        if (r.text.rfind("DEVNAME", 0) != 0) hooks.network_saved();
+        if (r.text.rfind("DEVNAME", 0) != 0) sys.network_saved();
         return;
     }
     const bool ok = kv_find(r, "RESULT") == KV_RESULT_OK;
     if (*cmd == KV_CMD_CHANGE_PASSWORD) {
         if (ok) {
-            hooks.toast(TEXT_PASSWORD_CHANGED, COLOR_TOAST_OK, 1500, 0, false);
-            hooks.password_dialog_close();
+            pages.toast(TEXT_PASSWORD_CHANGED, COLOR_TOAST_OK, 1500, 0, false);
+            sys.password_dialog_close();
         } else {
-            hooks.toast(TEXT_PASSWORD_FAILED, COLOR_TOAST_FAIL, 1500, 0, false);
+            pages.toast(TEXT_PASSWORD_FAILED, COLOR_TOAST_FAIL, 1500, 0, false);
         }
     } else if (*cmd == KV_CMD_LOCK) {
-        if (!ok) hooks.toast(TEXT_LOCK_FAILED, COLOR_TOAST_FAIL, 1500, 0, false);
+        if (!ok) pages.toast(TEXT_LOCK_FAILED, COLOR_TOAST_FAIL, 1500, 0, false);
     } else if (*cmd == KV_CMD_RESET) {
         if (ok) {
-            hooks.toast(TEXT_RESET_DONE, COLOR_TOAST_OK, 5000, 20, true);
-            hooks.factory_reset_done();
+            pages.toast(TEXT_RESET_DONE, COLOR_TOAST_OK, 5000, 20, true);
+            sys.factory_reset_done();
         }
     }
 }
@@ -284,11 +287,12 @@ void on_scene_title(const uint8_t* f, int len) {
 }
 
 void panel_key(uint16_t key) {
-    protocol_hooks& hooks = protocol_hooks_get();
-    if (surface_locked() || hooks.mode_key_blink_running()) return;
+    mode_lock_hooks& modes = mode_lock_hooks_get();
+    page_hooks& pages = page_hooks_get();
+    if (surface_locked() || modes.mode_key_blink_running()) return;
     if (key & MODE_KEY_SAVE_FLAG) {
         const int k = key & 0x7FFF;
-        if (k <= 3) hooks.mode_key_save(k);
+        if (k <= 3) modes.mode_key_save(k);
         return;
     }
     switch (key) {
@@ -296,22 +300,23 @@ void panel_key(uint16_t key) {
         case 1:
         case 2:
         case 3:
-            hooks.mode_key_recall(key);
+            modes.mode_key_recall(key);
             return;
         case 4:
-            hooks.nav_to(PAGE_PLAYER, hooks.player_source() == PLAYER_SOURCE_SELECT ? 5 : 2);
+            pages.nav_to(PAGE_PLAYER,
+                         media_hooks_get().player_source() == PLAYER_SOURCE_SELECT ? 5 : 2);
             break;
         case 5:
-            hooks.nav_to(PAGE_SETTING, 0);
+            pages.nav_to(PAGE_SETTING, 0);
             break;
         case 6:
-            hooks.nav_to(PAGE_HOME, 0);
+            pages.nav_to(PAGE_HOME, 0);
             break;
         case 7:
-            hooks.layer_next();
+            pages.layer_next();
             break;
         default:
-            hooks.page_key(key);
+            pages.page_key(key);
             return;
     }
     // The page changed: the old page's lamp goes dark too.
@@ -328,7 +333,7 @@ void on_panel_events(const uint8_t* f, int len) {
         } else if (p.id >= PANEL_CONTROL_FIRST && p.id <= PANEL_CONTROL_LAST) {
             const int control = p.id - PANEL_CONTROL_FIRST;
             if (control == PANEL_CONTROL_IGNORED || surface_locked()) continue;
-            protocol_hooks_get().page_encoder(control, static_cast<int16_t>(p.value));
+            page_hooks_get().page_encoder(control, static_cast<int16_t>(p.value));
         }
     }
 }
@@ -409,7 +414,7 @@ void protocol_handle_frame(uint8_t* f, int len) {
             if (len >= 6 && is_context_scene(f)) arrive(MSG_SCENE_TITLE_WRITE);
             break;
         case MSG_MEDIA:
-            protocol_hooks_get().media_frame(f, len);
+            media_hooks_get().media_frame(f, len);
             break;
         default:
             break;  // 99 and unknown types

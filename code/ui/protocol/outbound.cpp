@@ -10,8 +10,8 @@
 #include "model/strip_model.h"
 #include "protocol/engine_state.h"
 #include "protocol/messages.h"
+#include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
-#include "protocol/protocol_hooks.h"
 
 using namespace engine_detail;
 
@@ -437,7 +437,7 @@ bool lamp_get(int lamp) {
 }
 
 void panel_refresh() {
-    const int page = protocol_hooks_get().current_page_id();
+    const int page = page_hooks_get().current_page_id();
     if (page == PAGE_HOME) lamp_set(LAMP_HOME, true);
     if (page == PAGE_PLAYER) lamp_set(LAMP_PLAYER, true);
     if (page == PAGE_SETTING) lamp_set(LAMP_SETTINGS, true);

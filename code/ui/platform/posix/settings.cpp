@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string settings_path = "nativecfg.ini";
+std::string settings_path = SETTINGS_FILE_DEFAULT;
 constexpr const char* SECTION = "app";
 constexpr const char* KEY_LANG = "LANG";
 

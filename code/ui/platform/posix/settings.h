@@ -4,6 +4,8 @@
 
 // Host settings in "nativecfg.ini" (working directory), section [app].
 
+inline constexpr const char* SETTINGS_FILE_DEFAULT = "nativecfg.ini";
+
 // Reads key LANG into buf (always terminated within size). A missing or empty key gives
 // "zh-cn" when the system language is Chinese (PRC), else "en".
 void settings_get_lang(char* buf, size_t size);
@@ -14,5 +16,5 @@ int settings_set_lang(const char* text);
 // The system's default language name from the locale environment ("zh-cn" or "en").
 std::string settings_system_lang();
 
-// Path of the settings file; tests point it elsewhere.
+// Path of the settings file (SETTINGS_FILE_DEFAULT at start); tests point it elsewhere.
 void settings_set_path(const std::string& path);

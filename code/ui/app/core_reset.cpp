@@ -1,0 +1,33 @@
+#include "app/core_reset.h"
+
+#include "core/app_state.h"
+#include "core/encoder.h"
+#include "core/lang.h"
+#include "link/transport.h"
+#include "model/strip_model.h"
+#include "platform/posix/settings.h"
+#include "platform/posix/wake.h"
+#include "protocol/engine.h"
+#include "protocol/media_hooks.h"
+#include "protocol/mode_lock_hooks.h"
+#include "protocol/page_hooks.h"
+#include "protocol/param_table.h"
+#include "protocol/system_hooks.h"
+
+void core_state_reset() {
+    // First, so that no reader thread feeds or wakes anything while the rest is reset.
+    transport_reset();
+    wake_drain();
+    app = app_state{};
+    param_table_reset();
+    protocol_reset();
+    protocol_io_set(nullptr);
+    page_hooks_set(nullptr);
+    mode_lock_hooks_set(nullptr);
+    system_hooks_set(nullptr);
+    media_hooks_set(nullptr);
+    strip_names_clear();
+    encoder_set_route({});
+    lang_reset();
+    settings_set_path(SETTINGS_FILE_DEFAULT);
+}

@@ -1,0 +1,24 @@
+#include "app/ui_reset.h"
+
+#include "app/core_reset.h"
+#include "core/assets.h"
+#include "pages/device_list_overlay.h"
+#include "pages/page_framework.h"
+#include "widgets/text_entry.h"
+#include "widgets/ui_kit.h"
+
+void ui_state_reset() {
+    core_state_reset();
+    // The edit box and the icon live on the top layer: end them before it goes.
+    text_entry_cancel();
+    text_entry_hide_icon();
+    page_root_set(nullptr);
+    for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
+        page_registry_set(id, nullptr);
+    current_layer_set(0);
+    page_services_set({});
+    device_list_set_discovery({});
+    ui_kit_reset();
+    ui_top_layer_set(nullptr);
+    assets_reset();
+}

@@ -1,0 +1,25 @@
+#include "protocol/media_hooks.h"
+
+#include "core/log.h"
+
+namespace {
+media_hooks default_hooks;
+media_hooks* installed = &default_hooks;
+}  // namespace
+
+void media_hooks_set(media_hooks* hooks) {
+    installed = hooks ? hooks : &default_hooks;
+}
+
+media_hooks& media_hooks_get() {
+    return *installed;
+}
+
+// The defaults stand in for the player that is not built: they only say what they received.
+
+void media_hooks::headphone_refresh() {
+    log_printf("[hook] headphone_refresh\n");
+}
+void media_hooks::media_frame(const uint8_t*, int len) {
+    log_printf("[hook] media_frame %d bytes\n", len);
+}

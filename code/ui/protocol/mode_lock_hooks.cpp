@@ -1,0 +1,30 @@
+#include "protocol/mode_lock_hooks.h"
+
+#include "core/log.h"
+
+namespace {
+mode_lock_hooks default_hooks;
+mode_lock_hooks* installed = &default_hooks;
+}  // namespace
+
+void mode_lock_hooks_set(mode_lock_hooks* hooks) {
+    installed = hooks ? hooks : &default_hooks;
+}
+
+mode_lock_hooks& mode_lock_hooks_get() {
+    return *installed;
+}
+
+// The defaults stand in for screens that are not built: they only say what they received.
+
+bool mode_lock_hooks::mode_key_recall(int k) {
+    log_printf("[hook] mode_key_recall %d\n", k);
+    return false;
+}
+bool mode_lock_hooks::mode_key_save(int k) {
+    log_printf("[hook] mode_key_save %d\n", k);
+    return false;
+}
+void mode_lock_hooks::lock_state_changed(bool locked) {
+    log_printf("[hook] lock_state_changed %d\n", locked);
+}

@@ -1,0 +1,45 @@
+#include "protocol/system_hooks.h"
+
+#include "core/log.h"
+#include "protocol/kv.h"
+
+namespace {
+system_hooks default_hooks;
+system_hooks* installed = &default_hooks;
+}  // namespace
+
+void system_hooks_set(system_hooks* hooks) {
+    installed = hooks ? hooks : &default_hooks;
+}
+
+system_hooks& system_hooks_get() {
+    return *installed;
+}
+
+// The defaults stand in for screens that are not built: they only say what they received.
+// A log must never show a password.
+
+void system_hooks::network_apply(const char* key, const char* value) {
+    log_printf("[hook] network_apply %s='%s'\n", key, kv_is_secret_key(key) ? "***" : value);
+}
+void system_hooks::network_saved() {
+    log_printf("[hook] network_saved\n");
+}
+void system_hooks::network_wifi_list(std::span<const std::string> names) {
+    log_printf("[hook] network_wifi_list %zu\n", names.size());
+}
+void system_hooks::device_name_show(const char* name) {
+    log_printf("[hook] device_name_show '%s'\n", name);
+}
+void system_hooks::firmware_show(const char* version) {
+    log_printf("[hook] firmware_show '%s'\n", version);
+}
+void system_hooks::password_dialog_close() {
+    log_printf("[hook] password_dialog_close\n");
+}
+void system_hooks::factory_reset_done() {
+    log_printf("[hook] factory_reset_done\n");
+}
+void system_hooks::copy_wait_clear() {
+    log_printf("[hook] copy_wait_clear\n");
+}
