@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/core_reset.h"
 #include "core/app_state.h"
 #include "core/status.h"
 #include "protocol/engine.h"
@@ -22,11 +23,9 @@ TEST(app_runtime, the_reread_after_going_online_is_dropped_with_the_runtime_that
     } rows[] = {{"runtime kept", false}, {"runtime destroyed within the second", true}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        app = app_state{};
+        core_state_reset();
         app.link_type = LINK_DEMO;  // sends nothing
-        param_table_reset();
-        protocol_reset();
-        link_heartbeat();  // heard from: the first status tick goes online
+        link_heartbeat();           // heard from: the first status tick goes online
         auto runtime = std::make_unique<app_runtime>();
         ASSERT_TRUE(QTest::qWaitFor([] { return app.link_online_shown != 0; }, 1000));
         ASSERT_FALSE(param_read_pending(PARAM_END_MARKER));
@@ -41,9 +40,7 @@ TEST(app_runtime, the_reread_after_going_online_is_dropped_with_the_runtime_that
         EXPECT_EQ(param_read_pending(PARAM_END_MARKER), !r.destroyed);
         runtime.reset();
     }
-    app = app_state{};
-    protocol_reset();
-    param_table_reset();
+    core_state_reset();
 }
 
 }  // namespace
