@@ -28,7 +28,7 @@ void protocol_io_set(protocol_io* io);
 void protocol_init();
 // A fresh engine for tests: empty stores and marks, default mode names, empty receive
 // queue, no pending recall or save, lamps dark, timers stopped. The parameter table, the
-// strip names and `app` are reset by their own owners.
+// strip names and `app` are reset by their own owners; core_state_reset (app/) resets all.
 void protocol_reset();
 
 // One pass: receive, extract (strict, then lenient), handle every frame, edge detectors,
