@@ -1,7 +1,6 @@
 #pragma once
 // Page 0 ("home"): every strip of the three fader layers as a compact tile with its fader,
-// level text, meters and DCA badges. Also the pieces the layer page and the settings frame
-// share with it.
+// level text, meters and DCA badges.
 #include <QLabel>
 #include <QObject>
 #include <QPointer>

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "core/clock.h"
 
