@@ -196,4 +196,23 @@ TEST_F(StripModel, CustomNamesAreCutAndRangeChecked) {
     EXPECT_STREQ(strip_name(3), "");
 }
 
+TEST_F(StripModel, ShownNameIsTheCustomNameOfTheSlotWhenThereIsOne) {
+    strip_name_put(26, "Hall", 4);  // slot of the first effect
+    strip_name_put(36, "PA", 2);    // slot of the main output pair
+    const struct {
+        const char* name;
+        int type;
+        int index;
+        const char* shown;
+    } rows[] = {
+        {"custom_effect", 2, 0, "Hall"},   {"custom_main", 3, 8, "PA"},
+        {"no_custom_name", 1, 0, "通道1"}, {"no_custom_name_second_effect", 2, 1, "效果器2"},
+        {"outside_its_type", 1, 26, ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_STREQ(strip_shown_name(r.type, r.index), r.shown);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/lang.h"
+#include "model/page_ids.h"
 
 namespace {
 
@@ -214,6 +215,26 @@ const char* strip_short_number(int type, int index) {
         std::snprintf(short_number_buf, sizeof short_number_buf, "%d", index + 1);
     }
     return short_number_buf;
+}
+
+const char* strip_shown_name(int type, int index) {
+    const char* custom = strip_name(strip_slot(type, index));
+    return custom && *custom ? custom : strip_long_name(type, index);
+}
+
+int strip_page_of(int type) {
+    switch (type) {
+        case STRIP_CHANNEL:
+            return PAGE_INPUT;
+        case STRIP_EFFECT:
+            return PAGE_EFX;
+        case STRIP_AUX:
+            return PAGE_OUTPUT;
+        case STRIP_DCA:
+            return PAGE_DCA;
+        default:
+            return PAGE_NONE;
+    }
 }
 
 std::optional<strip_meter> strip_meter_param(int type, int index) {

@@ -99,6 +99,11 @@ std::span<const layer_entry> layer_entries(int layer);
 // Names in a buffer owned by each function, overwritten by its next call.
 const char* strip_long_name(int type, int index);
 const char* strip_short_number(int type, int index);
+// Custom name of the strip's slot when not empty, else its long name.
+const char* strip_shown_name(int type, int index);
+
+// The page that shows a strip type (channel 2, effect 4, aux 3, DCA 5); PAGE_NONE otherwise.
+int strip_page_of(int type);
 
 // The meter parameter of a strip, or none (DCAs, other types, indexes out of range).
 std::optional<strip_meter> strip_meter_param(int type, int index);

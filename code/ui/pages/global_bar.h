@@ -1,64 +1,17 @@
 #pragma once
 // The global bar: the row of navigation buttons above the pages (home, one button per fader
 // layer with a miniature fader display, media, settings) and the link indicator.
-#include <QColor>
-#include <QPixmap>
-#include <QPointer>
-#include <QString>
 #include <QWidget>
 #include <vector>
 
 #include "model/strip_model.h"
+#include "widgets/image_view.h"
 
 class QLabel;
 class radio_group;
 
 inline constexpr int GLOBAL_BAR_HEIGHT = 64;
 inline constexpr int GLOBAL_BAR_FADER_MAX = 90;  // last index of the fader level table
-
-// An embedded image sized to its content, optionally recoloured (alpha of the colour = the
-// recolour opacity) and drawn at an opacity, brighter while pressed when it is clickable.
-class image_view : public QWidget {
-    Q_OBJECT
-  public:
-    explicit image_view(QWidget* parent = nullptr);
-
-    // Image named relative to the asset root ("res/common/img_home.png").
-    void set_source(const char* relative);
-    QString source() const { return source_; }
-    void set_recolor(const QColor& color);  // an invalid colour draws the image as it is
-    QColor recolor() const { return recolor_; }
-    void set_opacity(int opa, int pressed_opa = -1);
-    int opacity() const { return opa_; }
-    // A clickable image emits clicked() on a press and release inside it.
-    void set_clickable(bool on);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-  signals:
-    void clicked();
-
-  protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-
-  private:
-    void rebuild();
-
-    QString source_;
-    QPixmap image_;  // recoloured copy
-    QColor recolor_;
-    int opa_ = 255;
-    int pressed_opa_ = -1;
-    bool clickable_ = false;
-    bool pressed_ = false;
-};
-
-// A pixmap with every visible pixel replaced by `color` at full recolour opacity, or mixed
-// with it by color.alpha(); the pixels' own alpha is kept.
-QPixmap pixmap_recolored(const QPixmap& source, const QColor& color);
 
 // The miniature fader of a layer button: a thin vertical slider 0..90 that only displays.
 class bar_slider : public QWidget {

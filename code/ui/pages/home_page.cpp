@@ -8,12 +8,15 @@
 #include "core/assets.h"
 #include "model/strip_model.h"
 #include "pages/global_bar.h"
+#include "pages/meter_driver.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
 #include "widgets/fader.h"
+#include "widgets/kit_layout.h"
+#include "widgets/kit_style.h"
 #include "widgets/level_meter.h"
 #include "widgets/theme.h"
 
@@ -75,12 +78,18 @@ QFont small_font(int px) {
     return f;
 }
 
-// A widget outside its parent's flex layout.
-template <class W>
-W* floating_child(W* w, QWidget* parent) {
-    obj_set_floating(w, true);
-    w->setParent(parent);
-    return w;
+// The meter words the overview asks for: channels 0..21 and 24/25, the aux outputs 0..7, the
+// effects and the main output, in this order.
+std::vector<uint16_t> overview_meter_words() {
+    std::vector<uint16_t> ids;
+    for (uint16_t id = 2; id <= 12; ++id)
+        ids.push_back(id);
+    ids.push_back(14);
+    for (uint16_t id = 43; id <= 46; ++id)
+        ids.push_back(id);
+    for (uint16_t id : {41, 42, 47})
+        ids.push_back(id);
+    return ids;
 }
 
 level_meter* make_meter(QWidget* area) {
@@ -102,23 +111,7 @@ home_page_state* state() {
 
 }  // namespace
 
-// ---- Shared helpers
-// ------------------------------------------------------------------------------
-
-int strip_page_of(int type) {
-    switch (type) {
-        case STRIP_CHANNEL:
-            return PAGE_INPUT;
-        case STRIP_EFFECT:
-            return PAGE_EFX;
-        case STRIP_AUX:
-            return PAGE_OUTPUT;
-        case STRIP_DCA:
-            return PAGE_DCA;
-        default:
-            return PAGE_NONE;
-    }
-}
+// ---- Shared helpers ---------------------------------------------------------------------------
 
 uint16_t strip_fader_param(int type, int index) {
     switch (type) {
@@ -139,13 +132,7 @@ int32_t level_tenths(uint16_t value) {
     return static_cast<int32_t>(value & LEVEL_BITS) - LEVEL_UNITY;
 }
 
-const char* strip_shown_name(int type, int index) {
-    const char* custom = strip_name(strip_slot(type, index));
-    return custom && *custom ? custom : strip_long_name(type, index);
-}
-
-// ---- home_tile
-// ------------------------------------------------------------------------------------
+// ---- home_tile ----------------------------------------------------------------------------------
 
 home_tile::home_tile(int type, int index, QWidget* parent)
     : QWidget(parent), type_(type), index_(index) {
@@ -175,7 +162,7 @@ home_tile::home_tile(int type, int index, QWidget* parent)
         global_bar_set_fader(type_, index_, level_db(v));
     });
 
-    level_ = floating_child(new QLabel(QStringLiteral("-118.0\ndB")), area);
+    level_ = obj_add_floating(new QLabel(QStringLiteral("-118.0\ndB")), area);
     level_->setFont(font_get(LEVEL_FONT));
     level_->setAlignment(Qt::AlignCenter);
     obj_set_text_color(level_, rgb565(COLOR_TILE_LEVEL_TEXT));
@@ -202,7 +189,7 @@ home_tile::home_tile(int type, int index, QWidget* parent)
     obj_set_text_color(name_, rgb565(COLOR_WHITE));
     obj_set_clickable(name_, false);
 
-    badges_ = floating_child(new QWidget(), this);
+    badges_ = obj_add_floating(new QWidget(), this);
     box_style(badges_, SIZE_CONTENT, SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
     flex_setup(badges_, FLEX_ROW, FLEX_START, FLEX_START, FLEX_START, BADGE_GAP);
     obj_set_clickable(badges_, false);
@@ -242,14 +229,12 @@ void home_tile::refresh_badges() {
 
 // ---- home_page_state ----------------------------------------------------------------------------
 
-home_page_state::home_page_state(QWidget* p) : QObject(p), page(p) {
+home_page_state::home_page_state(QWidget* p)
+    : QObject(p), page(p), meters([this](size_t i, int which, uint8_t level) {
+          if (level_meter* m = tiles[i]->meter(which)) meter_step(m, level);
+      }) {
     std::fill(std::begin(tile_of_slot), std::end(tile_of_slot), -1);
-}
-
-home_page_state::~home_page_state() {
-    ui_timer_delete(meter_request_timer);
-    ui_timer_delete(meter_paint_timer);
-    ui_timer_delete(link_layout_timer);
+    meters.set_requests(overview_meter_words());
 }
 
 home_tile* home_page_state::tile_of(int slot) const {
@@ -258,67 +243,18 @@ home_tile* home_page_state::tile_of(int slot) const {
 }
 
 bool home_page_state::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == page && event->type() == QEvent::Resize) start_link_layout();
+    if (watched == page && event->type() == QEvent::Resize) link_relayout.request();
     return false;
 }
 
-void home_page_state::start_link_layout() {
-    if (ui_timer_exists(link_layout_timer)) return;
-    link_layout_timer = ui_timer_create(HOME_LINK_LAYOUT_MS, 1, [this] {
-        link_layout_timer = 0;
-        link_layout();
-    });
-}
-
 void home_page_state::link_layout() {
-    for (image_view* icon : link_icons)
-        icon->hide();
-    if (link_icons.empty()) return;
+    link_icons.hide();
     obj_update_layout(page);
-    const QSize size = link_icons.front()->sizeHint();
-    const QPoint content = page->contentsRect().topLeft();
-    size_t next = 0;
-    for (home_tile* tile : tiles) {
-        if (tile->type() != STRIP_CHANNEL || !stereo_link_is_left(BLOCK_CHANNEL, tile->index()))
-            continue;
-        if (next >= link_icons.size()) {
-            for (int i = 0; i < HOME_LINK_ICON_CHUNK; ++i) {
-                auto* icon = floating_child(new image_view(), page);
-                icon->set_source(HOME_LINK_ICON);
-                icon->hide();
-                link_icons.push_back(icon);
-            }
-        }
-        image_view* icon = link_icons[next++];
-        const QPoint at = tile->mapTo(page, QPoint(0, 0));
-        const int x = at.x() + tile->width() - size.width() / 2;
-        const int y = at.y() + tile->height() / 2 - size.height() / 2;
-        icon->setGeometry(QRect(content + QPoint(x, y), size));
-        icon->show();
-        icon->raise();
-    }
-}
-
-void home_page_state::meters_request() {
-    if (!app.link_online || !read_complete()) return;
-    param_request_span(2, 12);
-    param_request(14);
-    param_request_span(43, 46);
-    param_request_span(41, 42);
-    param_request(47);
-}
-
-void home_page_state::meters_paint() {
-    if (!app.link_online || !read_complete()) return;
-    for (home_tile* tile : tiles) {
-        const auto source = strip_meter_param(tile->type(), tile->index());
-        if (!source) continue;
-        const uint16_t v = param_get(source->id);
-        if (level_meter* m = tile->meter(0))
-            meter_step(m, static_cast<uint8_t>(source->high_byte ? v >> 8 : v & 0xFF));
-        if (level_meter* m = tile->meter(1); m && strip_is_stereo(tile->type(), tile->index()))
-            meter_step(m, static_cast<uint8_t>(v >> 8));
-    }
+    std::vector<QRect> left_strips;
+    for (home_tile* tile : tiles)
+        if (tile->type() == STRIP_CHANNEL && stereo_link_is_left(BLOCK_CHANNEL, tile->index()))
+            left_strips.emplace_back(tile->mapTo(page, QPoint(0, 0)), tile->size());
+    link_icons.show_at(left_strips, page->contentsRect().topLeft());
 }
 
 // ---- Page hooks ---------------------------------------------------------------------------------
@@ -341,10 +277,11 @@ void home_create(QWidget* page, int) {
             st->tiles.push_back(new home_tile(e.type, e.index, row));
         }
     }
-    auto* icon = floating_child(new image_view(), page);
-    icon->set_source(HOME_LINK_ICON);
-    icon->hide();
-    st->link_icons.push_back(icon);
+    std::vector<strip_ref> strips;
+    for (home_tile* tile : st->tiles)
+        strips.push_back({static_cast<uint8_t>(tile->type()), static_cast<uint8_t>(tile->index())});
+    st->meters.set_strips(std::move(strips));
+    st->link_icons.create(page);
     page->installEventFilter(st);
     the_page = page;
 }
@@ -368,12 +305,7 @@ void home_show(QWidget* page) {
         }
     }
     param_notify(PARAM_STEREO_LINK_CHANNEL);
-    if (!ui_timer_exists(st->meter_request_timer))
-        st->meter_request_timer =
-            ui_timer_create(HOME_METER_REQUEST_MS, -1, [st] { st->meters_request(); });
-    if (!ui_timer_exists(st->meter_paint_timer))
-        st->meter_paint_timer =
-            ui_timer_create(HOME_METER_PAINT_MS, -1, [st] { st->meters_paint(); });
+    st->meters.start();
     if (!st->shown_once) {
         st->shown_once = true;
         current_layer_set(0);
@@ -383,17 +315,14 @@ void home_show(QWidget* page) {
 
 void home_leave(QWidget* page) {
     home_page_state* st = page_record<home_page_state>(page);
-    if (!st) return;
-    ui_timer_delete(st->meter_request_timer);
-    ui_timer_delete(st->meter_paint_timer);
-    st->meter_request_timer = st->meter_paint_timer = 0;
+    if (st) st->meters.stop();
 }
 
 void home_param_changed(QWidget* page, uint16_t id, uint16_t value, bool) {
     home_page_state* st = page_record<home_page_state>(page);
     if (!st) return;
     if (id == PARAM_STEREO_LINK_CHANNEL) {
-        st->start_link_layout();
+        st->link_relayout.request();
         return;
     }
     const int block = param_block(id);

@@ -1,7 +1,6 @@
 #pragma once
 // Page 0 ("home"): every strip of the three fader layers as a compact tile with its fader,
-// level text, meters and DCA badges. Also the pieces the layer page and the settings frame
-// share with it.
+// level text, meters and DCA badges.
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -10,27 +9,19 @@
 #include <vector>
 
 #include "model/strip_model.h"
+#include "pages/link_icons.h"
+#include "pages/meter_driver.h"
 #include "pages/page_framework.h"
-#include "widgets/ui_kit.h"
+#include "widgets/image_view.h"
+#include "widgets/ui_timer.h"
 
 class fader;
-class image_view;
 class level_meter;
 
-inline constexpr uint32_t HOME_METER_REQUEST_MS = 50;
-inline constexpr uint32_t HOME_METER_PAINT_MS = 20;
-inline constexpr uint32_t HOME_LINK_LAYOUT_MS = 50;
-inline constexpr int HOME_LINK_ICON_CHUNK = 8;  // link icons are made in groups of this size
-inline constexpr char HOME_LINK_ICON[] = "res/common/img_link.png";
-
-// The page that shows a strip type (channel 2, effect 4, aux 3, DCA 5); PAGE_NONE otherwise.
-int strip_page_of(int type);
 // The fader level parameter of a strip (channel sub 8, effect and aux sub 0, DCA sub 1).
 uint16_t strip_fader_param(int type, int index);
 // Level word to tenths of a dB (flags ignored).
 int32_t level_tenths(uint16_t value);
-// Custom name of the strip's slot when not empty, else its long name.
-const char* strip_shown_name(int type, int index);
 
 // One strip of the overview.
 class home_tile : public QWidget {
@@ -74,23 +65,18 @@ class home_page_state : public QObject {
     Q_OBJECT
   public:
     explicit home_page_state(QWidget* page);
-    ~home_page_state() override;
 
     QWidget* page;
     std::vector<home_tile*> tiles;  // layer order
     int tile_of_slot[STRIP_SLOT_COUNT];
-    std::vector<image_view*> link_icons;  // the first one is the page's hidden template
-    ui_timer_id meter_request_timer = 0;
-    ui_timer_id meter_paint_timer = 0;
-    ui_timer_id link_layout_timer = 0;
+    link_icon_set link_icons;
+    ui_deferred link_relayout{LINK_LAYOUT_MS, [this] { link_layout(); }};
+    meter_driver meters;
     bool badge_refresh_pending = false;
     bool shown_once = false;
 
     home_tile* tile_of(int slot) const;
-    void start_link_layout();
     void link_layout();
-    void meters_request();
-    void meters_paint();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

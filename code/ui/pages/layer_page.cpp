@@ -1,17 +1,12 @@
 #include "pages/layer_page.h"
 
-#include <QEasingCurve>
 #include <QEvent>
-#include <QMouseEvent>
-#include <QResizeEvent>
-#include <algorithm>
-#include <cstdlib>
+#include <QPointer>
 
 #include "core/app_state.h"
 #include "core/lang.h"
 #include "model/strip_model.h"
 #include "pages/global_bar.h"
-#include "pages/home_page.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
@@ -19,6 +14,8 @@
 #include "values/value_step.h"
 #include "widgets/channel_strip.h"
 #include "widgets/fader.h"
+#include "widgets/kit_layout.h"
+#include "widgets/kit_style.h"
 #include "widgets/level_meter.h"
 #include "widgets/meter_math.h"
 #include "widgets/strip_parts.h"
@@ -26,18 +23,12 @@
 
 namespace {
 
-constexpr int PANEL_GAP = 1;
 constexpr int METER_MAX = 120;
 constexpr int PAN_GLOW_OPA = 153;
 constexpr int PAN_GLOW_WIDTH = 12;
 constexpr int PAN_GLOW_SPREAD = 5;
 constexpr int ARROW_OPA = 127;
 constexpr int ARROW_PRESSED_OPA = 255;
-constexpr int SCROLLBAR_WIDTH = 5;
-constexpr int SCROLLBAR_MARGIN = 7;
-constexpr int SCROLLBAR_OPA = 102;
-constexpr int SCROLL_ANIM_MIN_MS = 200;
-constexpr int SCROLL_ANIM_MAX_MS = 400;
 constexpr uint8_t DCA_SUB_COUNT = 9;
 constexpr uint8_t DCA_LISTEN = 3;
 constexpr int DCA_MEMBER_WORDS_LAST = DCA_MEMBERS + 3;
@@ -72,13 +63,6 @@ int code_type(uint16_t code) {
 }
 int code_index(uint16_t code) {
     return code & 0xFF;
-}
-
-template <class W>
-W* floating_child(W* w, QWidget* parent) {
-    obj_set_floating(w, true);
-    w->setParent(parent);
-    return w;
 }
 
 void set_tag_color(channel_strip* s, const QColor& c) {
@@ -137,143 +121,16 @@ void strip_setup(channel_strip* s, int type, int index) {
 
 }  // namespace
 
-// ---- layer_panel ------------------------------------------------------------------------------
-
-layer_panel::layer_panel(QWidget* parent) : QWidget(parent) {
-    content_ = new QWidget(this);
-    flex_setup(content_, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
-    content_->installEventFilter(this);
-    scrollbar_ = new QWidget(this);
-    box_style(scrollbar_, 0, SCROLLBAR_WIDTH, 0, SCROLLBAR_OPA, 0, SCROLLBAR_WIDTH / 2, 0);
-    obj_set_bg(scrollbar_, rgb888(PALETTE_GREY_MAIN), SCROLLBAR_OPA);
-    scrollbar_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    anim_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        scroll_x_ = v.toInt();
-        place_content();
-    });
-    connect(&anim_, &QVariantAnimation::finished, this, [this] { emit scroll_ended(); });
-}
-
-// Wide enough for every strip at its minimum width, and never narrower than the panel; the
-// strips grow to share the row.
-int layer_panel::content_width() const {
-    int needed = 0, n = 0;
-    for (QObject* o : content_->children()) {
-        auto* s = qobject_cast<channel_strip*>(o);
-        if (!s || s->isHidden()) continue;
-        needed += LAYER_STRIP_MIN_WIDTH;
-        ++n;
-    }
-    if (n > 1) needed += (n - 1) * PANEL_GAP;
-    return std::max(width(), needed);
-}
-
-int layer_panel::scroll_right() const {
-    return content_width() - width() - scroll_x_;
-}
-
-void layer_panel::place_content() {
-    const int cw = content_width();
-    scroll_x_ = std::clamp(scroll_x_, 0, std::max(0, cw - width()));
-    content_->setGeometry(-scroll_x_, 0, cw, height());
-    if (cw > width() && width() > 0) {
-        const int track = width() - 2 * SCROLLBAR_MARGIN;
-        const int len = std::max(SCROLLBAR_WIDTH * 4, track * width() / cw);
-        const int x = SCROLLBAR_MARGIN + (track - len) * scroll_x_ / std::max(1, cw - width());
-        scrollbar_->setGeometry(x, height() - SCROLLBAR_MARGIN - SCROLLBAR_WIDTH, len,
-                                SCROLLBAR_WIDTH);
-        scrollbar_->show();
-        scrollbar_->raise();
-    } else {
-        scrollbar_->hide();
-    }
-}
-
-void layer_panel::scroll_to(int x, bool animate) {
-    x = std::clamp(x, 0, std::max(0, content_width() - width()));
-    anim_.stop();
-    if (!animate || x == scroll_x_) {
-        scroll_x_ = x;
-        place_content();
-        emit scroll_ended();
-        return;
-    }
-    const int distance = std::abs(x - scroll_x_);
-    anim_.setDuration(std::clamp(distance, SCROLL_ANIM_MIN_MS, SCROLL_ANIM_MAX_MS));
-    anim_.setStartValue(scroll_x_);
-    anim_.setEndValue(x);
-    anim_.start();
-}
-
-void layer_panel::scroll_to_view(QWidget* child, bool animate) {
-    if (!child || child->parentWidget() != content_) return;
-    const QRect r = child->geometry();
-    int x = scroll_x_;
-    if (r.left() < x)
-        x = r.left();
-    else if (r.right() + 1 > x + width())
-        x = r.right() + 1 - width();
-    scroll_to(x, animate);
-}
-
-void layer_panel::resizeEvent(QResizeEvent*) {
-    place_content();
-    emit size_changed();
-}
-
-bool layer_panel::eventFilter(QObject* watched, QEvent* event) {
-    // A strip added, shown or hidden changes the width the row needs.
-    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
-        const int cw = content_width();
-        if (cw != content_->width()) place_content();
-    }
-    return false;
-}
-
-// Drags that reach the panel (presses beside the strips' controls) scroll it once they have
-// moved a few pixels.
-void layer_panel::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
-    anim_.stop();
-    pressed_ = true;
-    dragging_ = false;
-    press_x_ = static_cast<int>(e->globalPosition().x());
-    press_scroll_ = scroll_x_;
-}
-
-void layer_panel::mouseMoveEvent(QMouseEvent* e) {
-    if (!pressed_) {
-        e->ignore();
-        return;
-    }
-    const int dx = static_cast<int>(e->globalPosition().x()) - press_x_;
-    if (!dragging_ && std::abs(dx) > LAYER_SCROLL_THRESHOLD) dragging_ = true;
-    if (!dragging_) return;
-    scroll_x_ = press_scroll_ - dx;
-    place_content();
-}
-
-void layer_panel::mouseReleaseEvent(QMouseEvent* e) {
-    if (!pressed_ || e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
-    pressed_ = false;
-    if (dragging_) emit scroll_ended();
-    dragging_ = false;
-}
-
 // ---- layer_page_state -------------------------------------------------------------------------
 
-layer_page_state::layer_page_state(QWidget* p) : QObject(p), page(p) {}
+layer_page_state::layer_page_state(QWidget* p)
+    : QObject(p), page(p), meters([this](size_t i, int which, uint8_t level) {
+          channel_strip* s = layers[shown_layer].strips[i];
+          channel_strip_set_meter(s, which,
+                                  meter_next_value(channel_strip_get_meter(s, which), level));
+      }) {}
 
 layer_page_state::~layer_page_state() {
-    stop_meter_timers();
-    ui_timer_delete(link_layout_timer);
     radio_group_free(pan_selection);
 }
 
@@ -293,6 +150,11 @@ void layer_page_state::show_layer(int layer) {
     if (layer < 0 || layer >= LAYER_COUNT) return;
     stack_view_show_index(stack, layer);
     shown_layer = layer;
+    std::vector<strip_ref> shown;
+    for (channel_strip* s : layers[layer].strips)
+        shown.push_back({static_cast<uint8_t>(code_type(s->tag())),
+                         static_cast<uint8_t>(code_index(s->tag()))});
+    meters.set_strips(std::move(shown));
 }
 
 void layer_page_state::update_arrows() {
@@ -309,80 +171,18 @@ void layer_page_state::update_arrows() {
     right_arrow->raise();
 }
 
-void layer_page_state::start_link_layout() {
-    if (ui_timer_exists(link_layout_timer)) return;
-    link_layout_timer = ui_timer_create(LAYER_LINK_LAYOUT_MS, 1, [this] {
-        link_layout_timer = 0;
-        link_layout();
-    });
-}
-
 void layer_page_state::link_layout() {
     for (layer& l : layers)
-        for (image_view* icon : l.link_icons)
-            icon->hide();
+        l.link_icons.hide();
     layer& l = layers[shown_layer];
-    if (l.link_icons.empty()) return;
     obj_update_layout(l.panel);
-    const QSize size = l.link_icons.front()->sizeHint();
-    size_t next = 0;
+    std::vector<QRect> left_strips;
     for (channel_strip* s : l.strips) {
         const int type = code_type(s->tag()), index = code_index(s->tag());
-        if ((type != STRIP_CHANNEL && type != STRIP_AUX) || !stereo_link_is_left(type, index))
-            continue;
-        if (next >= l.link_icons.size()) {
-            for (int i = 0; i < HOME_LINK_ICON_CHUNK; ++i) {
-                auto* icon = floating_child(new image_view(), l.panel->content());
-                icon->set_source(HOME_LINK_ICON);
-                icon->hide();
-                l.link_icons.push_back(icon);
-            }
-        }
-        image_view* icon = l.link_icons[next++];
-        const QRect r = s->geometry();  // content coordinates: the scroll offset is included
-        icon->setGeometry(QRect(QPoint(r.x() + r.width() - size.width() / 2,
-                                       r.y() + r.height() / 2 - size.height() / 2),
-                                size));
-        icon->show();
-        icon->raise();
+        if ((type == STRIP_CHANNEL || type == STRIP_AUX) && stereo_link_is_left(type, index))
+            left_strips.push_back(s->geometry());  // content coordinates: scrolled with the row
     }
-}
-
-void layer_page_state::start_meter_timers() {
-    if (!ui_timer_exists(meter_request_timer))
-        meter_request_timer =
-            ui_timer_create(LAYER_METER_REQUEST_MS, -1, [this] { meters_request(); });
-    if (!ui_timer_exists(meter_paint_timer))
-        meter_paint_timer = ui_timer_create(LAYER_METER_PAINT_MS, -1, [this] { meters_paint(); });
-}
-
-void layer_page_state::stop_meter_timers() {
-    ui_timer_delete(meter_request_timer);
-    ui_timer_delete(meter_paint_timer);
-    meter_request_timer = meter_paint_timer = 0;
-}
-
-void layer_page_state::meters_request() {
-    if (!app.link_online || !read_complete()) return;
-    for (channel_strip* s : layers[shown_layer].strips)
-        if (auto src = strip_meter_param(code_type(s->tag()), code_index(s->tag())))
-            param_request(src->id);
-}
-
-void layer_page_state::meters_paint() {
-    if (!app.link_online || !read_complete()) return;
-    for (channel_strip* s : layers[shown_layer].strips) {
-        const int type = code_type(s->tag()), index = code_index(s->tag());
-        const auto src = strip_meter_param(type, index);
-        if (!src) continue;
-        const uint16_t v = param_get(src->id);
-        const uint8_t first = static_cast<uint8_t>(src->high_byte ? v >> 8 : v & 0xFF);
-        channel_strip_set_meter(s, 0, meter_next_value(channel_strip_get_meter(s, 0), first));
-        if (strip_is_stereo(type, index))
-            channel_strip_set_meter(
-                s, 1,
-                meter_next_value(channel_strip_get_meter(s, 1), static_cast<uint8_t>(v >> 8)));
-    }
+    l.link_icons.show_at(left_strips);
 }
 
 void layer_page_state::strip_action(channel_strip* s, int action) {
@@ -479,7 +279,7 @@ void layer_create(QWidget* page, int) {
         stack_view_add(st->stack, l.panel);
         QObject::connect(l.panel, &layer_panel::size_changed, st, [st] {
             st->update_arrows();
-            st->start_link_layout();
+            st->link_relayout.request();
         });
         QObject::connect(l.panel, &layer_panel::scroll_ended, st, [st] { st->update_arrows(); });
         for (const layer_entry& e : layer_entries(k)) {
@@ -511,16 +311,13 @@ void layer_create(QWidget* page, int) {
             if (e.type == STRIP_CHANNEL && !strip_is_stereo(e.type, e.index))
                 mono_pans.push_back(s->pan_slider());
         }
-        auto* icon = floating_child(new image_view(), l.panel->content());
-        icon->set_source(HOME_LINK_ICON);
-        icon->hide();
-        l.link_icons.push_back(icon);
+        l.link_icons.create(l.panel->content());
     }
     st->show_layer(0);
 
     QWidget* view = stack_view_widget(st->stack);
-    st->left_arrow = floating_child(new image_view(), view);
-    st->right_arrow = floating_child(new image_view(), view);
+    st->left_arrow = obj_add_floating(new image_view(), view);
+    st->right_arrow = obj_add_floating(new image_view(), view);
     for (image_view* a : {st->left_arrow, st->right_arrow}) {
         a->set_source(a == st->left_arrow ? IMG_ARROW_LEFT : IMG_ARROW_RIGHT);
         a->set_clickable(true);
@@ -578,13 +375,13 @@ void layer_enter(QWidget* page, int arg) {
     st->update_arrows();
     radio_group_select(st->pan_selection, nullptr);
     param_notify(PARAM_STEREO_LINK_CHANNEL);
-    st->start_meter_timers();
+    st->meters.start();
 }
 
 void layer_leave(QWidget* page) {
     layer_page_state* st = page_record<layer_page_state>(page);
     if (!st) return;
-    st->stop_meter_timers();
+    st->meters.stop();
     radio_group_select(st->pan_selection, nullptr);
 }
 
@@ -604,7 +401,7 @@ void layer_param_changed(QWidget* page, uint16_t id, uint16_t value, bool) {
     layer_page_state* st = page_record<layer_page_state>(page);
     if (!st) return;
     if (id == PARAM_STEREO_LINK_CHANNEL) {
-        st->start_link_layout();
+        st->link_relayout.request();
         return;
     }
     if (id == PARAM_AUX_FOLLOW) {

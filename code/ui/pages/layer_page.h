@@ -2,63 +2,22 @@
 // Page 1 ("home_layer"): one fader layer as full channel strips, every control bound to its
 // parameter; three layers in a stack, scroll arrows, and the pan selection for the wheel.
 #include <QObject>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "model/strip_model.h"
+#include "pages/link_icons.h"
+#include "pages/meter_driver.h"
 #include "pages/page_framework.h"
-#include "widgets/ui_kit.h"
+#include "widgets/image_view.h"
+#include "widgets/layer_panel.h"
+#include "widgets/radio_group.h"
+#include "widgets/stack_view.h"
+#include "widgets/ui_timer.h"
 
 class channel_strip;
-class image_view;
-
-inline constexpr uint32_t LAYER_METER_REQUEST_MS = 50;
-inline constexpr uint32_t LAYER_METER_PAINT_MS = 20;
-inline constexpr uint32_t LAYER_LINK_LAYOUT_MS = 50;
-inline constexpr int LAYER_STRIP_MIN_WIDTH = 140;
-inline constexpr int LAYER_SCROLL_THRESHOLD = 10;  // pixels a drag moves before it scrolls
-
-// A horizontally scrolling row of strips: the content row is moved by the scroll offset.
-class layer_panel : public QWidget {
-    Q_OBJECT
-  public:
-    explicit layer_panel(QWidget* parent = nullptr);
-
-    QWidget* content() const { return content_; }
-    int scroll_x() const { return scroll_x_; }
-    int scroll_left() const { return scroll_x_; }  // distance it can still scroll left
-    int scroll_right() const;                      // ... and right
-    // Scrolls so that `child` (a widget of the content row) is fully in view.
-    void scroll_to_view(QWidget* child, bool animate);
-    void scroll_to(int x, bool animate);
-
-  signals:
-    void size_changed();
-    void scroll_ended();
-
-  protected:
-    void resizeEvent(QResizeEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    void place_content();
-    int content_width() const;
-
-    QWidget* content_;
-    QWidget* scrollbar_;
-    QVariantAnimation anim_;
-    int scroll_x_ = 0;
-    bool pressed_ = false;
-    bool dragging_ = false;
-    int press_x_ = 0;
-    int press_scroll_ = 0;
-};
 
 // The private record of the layer page.
 class layer_page_state : public QObject {
@@ -70,7 +29,7 @@ class layer_page_state : public QObject {
     struct layer {
         layer_panel* panel = nullptr;
         std::vector<channel_strip*> strips;
-        std::vector<image_view*> link_icons;  // the first one is the hidden template
+        link_icon_set link_icons;
     };
 
     QWidget* page;
@@ -81,20 +40,14 @@ class layer_page_state : public QObject {
     image_view* left_arrow = nullptr;
     image_view* right_arrow = nullptr;
     radio_group* pan_selection = nullptr;
-    ui_timer_id meter_request_timer = 0;
-    ui_timer_id meter_paint_timer = 0;
-    ui_timer_id link_layout_timer = 0;
+    ui_deferred link_relayout{LINK_LAYOUT_MS, [this] { link_layout(); }};
+    meter_driver meters;
     bool member_refresh_pending = false;
 
     channel_strip* strip_of(int type, int index) const;
     void show_layer(int layer);
     void update_arrows();
-    void start_link_layout();
     void link_layout();
-    void start_meter_timers();
-    void stop_meter_timers();
-    void meters_request();
-    void meters_paint();
     void strip_action(channel_strip* strip, int action);
     void refresh_names();
     void refresh_members();

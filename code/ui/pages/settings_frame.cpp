@@ -5,9 +5,8 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
-#include "pages/global_bar.h"
-#include "pages/home_page.h"
 #include "protocol/outbound.h"
+#include "widgets/image_view.h"
 #include "widgets/theme.h"
 #include "widgets/ui_kit.h"
 

@@ -9,6 +9,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include "widgets/click_tracker.h"
 #include "widgets/theme.h"
 
 namespace {
@@ -46,7 +47,10 @@ QColor with_alpha(QColor c, int alpha) {
 
 // ---- box_label ----------------------------------------------------------------------------
 
-box_label::box_label(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+box_label::box_label(const QString& text, QWidget* parent)
+    : QWidget(parent), text_(text), click_(new click_filter(this, [this] { emit clicked(); })) {
+    click_->set_enabled(false);
+}
 
 void box_label::set_text(const QString& text) {
     if (text == text_) return;
@@ -84,6 +88,10 @@ void box_label::set_wrap(bool on) {
 void box_label::set_min_width(int w) {
     min_width_ = w;
     updateGeometry();
+}
+
+void box_label::set_clickable(bool on) {
+    click_->set_enabled(on);
 }
 
 void box_label::set_invisible(bool on) {
@@ -140,23 +148,6 @@ void box_label::paintEvent(QPaintEvent*) {
     } else {
         p.drawText(inner, text_flags(), text_);
     }
-}
-
-void box_label::mousePressEvent(QMouseEvent* e) {
-    if (!clickable_ || e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
-    pressed_ = true;
-}
-
-void box_label::mouseReleaseEvent(QMouseEvent* e) {
-    if (!pressed_) {
-        e->ignore();
-        return;
-    }
-    pressed_ = false;
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
 }
 
 // ---- strip_button -------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 
 #include "widgets/paint_util.h"
 
+class click_filter;
+
 // A label in a box. Without its own text colour it takes the parent's (palette WindowText),
 // so a strip's text colour reaches its labels.
 class box_label : public QWidget {
@@ -27,7 +29,7 @@ class box_label : public QWidget {
     // Fully transparent: keeps its place, draws nothing, takes no clicks.
     void set_invisible(bool on);
     bool invisible() const { return invisible_; }
-    void set_clickable(bool on) { clickable_ = on; }
+    void set_clickable(bool on);  // a clickable label emits clicked() on a tap
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -39,8 +41,6 @@ class box_label : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
   private:
     int text_flags() const;
@@ -50,9 +50,8 @@ class box_label : public QWidget {
     Qt::Alignment align_ = Qt::AlignLeft;
     bool wrap_ = false;
     bool invisible_ = false;
-    bool clickable_ = false;
-    bool pressed_ = false;
     int min_width_ = 0;
+    click_filter* click_;
 };
 
 // A strip button: a box with one centred label, padding 8 and radius 4; optionally

@@ -1,7 +1,6 @@
 #include "widgets/strip_tile.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -9,6 +8,7 @@
 #include "values/value_format.h"
 #include "values/value_parse.h"
 #include "values/value_step.h"
+#include "widgets/click_tracker.h"
 #include "widgets/level_meter.h"
 #include "widgets/strip_parts.h"
 #include "widgets/theme.h"
@@ -31,6 +31,7 @@ void set_white_text(QWidget* w) {
 }  // namespace
 
 strip_tile::strip_tile(QWidget* parent) : QWidget(parent), bg_(rgb565(COLOR_STRIP_TILE)) {
+    new click_filter(this, [this] { emit clicked(); });
     set_white_text(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(TILE_PAD, TILE_PAD, TILE_PAD, TILE_PAD);
@@ -135,23 +136,6 @@ void strip_tile::set_background(const QColor& c) {
 void strip_tile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), bg_);
-}
-
-void strip_tile::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
-    pressed_ = true;
-}
-
-void strip_tile::mouseReleaseEvent(QMouseEvent* e) {
-    if (!pressed_) {
-        e->ignore();
-        return;
-    }
-    pressed_ = false;
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
 }
 
 strip_tile* strip_tile_create(QWidget* parent) {

@@ -48,13 +48,10 @@ class strip_tile : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
   private:
     QColor bg_;
     uint16_t code_ = 0;
-    bool pressed_ = false;
     QWidget* header_ = nullptr;
     QHBoxLayout* header_layout_ = nullptr;
     QVBoxLayout* text_layout_ = nullptr;

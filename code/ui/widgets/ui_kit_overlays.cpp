@@ -1,18 +1,17 @@
-// The screen, the top layer, tick-driven timers and the overlays that live on them: message
-// box, loading box and notice overlay.
-#include <QChildEvent>
+#include "widgets/ui_kit_overlays.h"
+
 #include <QLabel>
 #include <QPainter>
-#include <QRegion>
-#include <QTimer>
+#include <QPointer>
 #include <QVariantAnimation>
-#include <algorithm>
 
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/lang.h"
+#include "widgets/kit_style.h"
 #include "widgets/theme.h"
-#include "widgets/ui_kit.h"
+#include "widgets/ui_screen.h"
+#include "widgets/ui_timer.h"
 
 namespace {
 
@@ -24,140 +23,6 @@ constexpr int SPINNER_SIZE = 130;
 constexpr int SPINNER_ARC_WIDTH = 12;
 constexpr int SPINNER_TURN_MS = 1000;
 constexpr int SPINNER_ARC_DEG = 60;
-
-// ---- Top layer ------------------------------------------------------------------------------
-
-// Covers the window and stays above its other children. Transparent to input unless a visible
-// child accepts input; then only the area of its visible children takes input.
-class top_layer final : public QWidget {
-  public:
-    explicit top_layer(QWidget* window) : QWidget(window) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setGeometry(window->rect());
-        window->installEventFilter(this);
-        for (QObject* o : window->children())
-            if (o != this && o->isWidgetType()) o->installEventFilter(this);
-        show();
-        raise();
-    }
-
-    void refresh_input() {
-        QRegion area;
-        bool takes_input = false;
-        for (QObject* o : children()) {
-            if (!o->isWidgetType()) continue;
-            auto* c = static_cast<QWidget*>(o);
-            if (c->isHidden() || c->isWindow()) continue;
-            area += c->geometry();
-            if (!c->testAttribute(Qt::WA_TransparentForMouseEvents)) takes_input = true;
-        }
-        setAttribute(Qt::WA_TransparentForMouseEvents, !takes_input);
-        if (takes_input)
-            setMask(area);
-        else
-            clearMask();
-    }
-
-  protected:
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved) {
-            QObject* child = static_cast<QChildEvent*>(e)->child();
-            if (e->type() == QEvent::ChildAdded && child->isWidgetType())
-                child->installEventFilter(this);
-            refresh_input();
-        }
-        return QWidget::event(e);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        QWidget* window = parentWidget();
-        if (watched == window) {
-            if (e->type() == QEvent::Resize) setGeometry(window->rect());
-            // A child created or raised later would otherwise cover the layer.
-            if (e->type() == QEvent::ChildAdded) {
-                QObject* child = static_cast<QChildEvent*>(e)->child();
-                if (child != this && child->isWidgetType()) child->installEventFilter(this);
-                raise();
-            }
-            return false;
-        }
-        if (watched->parent() == window) {
-            if (e->type() == QEvent::ZOrderChange && window->children().last() != this) raise();
-            return false;
-        }
-        switch (e->type()) {
-            case QEvent::Show:
-            case QEvent::Hide:
-            case QEvent::Move:
-            case QEvent::Resize:
-                refresh_input();
-                break;
-            default:
-                break;
-        }
-        return false;
-    }
-};
-
-struct screen_state {
-    QPointer<QWidget> screen;
-    QPointer<top_layer> layer;
-};
-
-screen_state& screen_st() {
-    static screen_state s;
-    return s;
-}
-
-// ---- Timers ---------------------------------------------------------------------------------
-
-struct timer_entry {
-    ui_timer_id id;
-    uint32_t period;
-    int repeat;
-    uint32_t last_run;
-    bool paused;
-    std::function<void()> fn;
-};
-
-struct timer_state {
-    std::vector<timer_entry> timers;
-    ui_timer_id next_id = 1;
-    QTimer* driver = nullptr;  // fires when the next timer is due
-    bool running = false;
-};
-
-timer_state& timer_st() {
-    static timer_state s;
-    return s;
-}
-
-timer_entry* timer_find(ui_timer_id id) {
-    for (auto& t : timer_st().timers)
-        if (t.id == id) return &t;
-    return nullptr;
-}
-
-void timer_schedule() {
-    timer_state& s = timer_st();
-    if (!s.driver) {
-        s.driver = new QTimer();  // lives for the whole run
-        s.driver->setSingleShot(true);
-        s.driver->setTimerType(Qt::PreciseTimer);
-        QObject::connect(s.driver, &QTimer::timeout, [] { ui_timer_handler(); });
-    }
-    uint32_t now = tick_ms();
-    uint32_t next = UINT32_MAX;
-    for (const auto& t : s.timers) {
-        if (t.paused) continue;
-        uint32_t elapsed = now - t.last_run;
-        next = std::min(next, elapsed >= t.period ? 0u : t.period - elapsed);
-    }
-    if (next == UINT32_MAX)
-        s.driver->stop();
-    else
-        s.driver->start(static_cast<int>(std::min<uint32_t>(next, INT32_MAX)));
-}
 
 // ---- Spinner ------------------------------------------------------------------------------
 
@@ -245,118 +110,13 @@ QWidget* dim_overlay(QWidget* screen) {
 
 }  // namespace
 
-// ---- Public: screen and top layer --------------------------------------------------------------
-
-void ui_top_layer_set(QWidget* window) {
-    screen_state& s = screen_st();
-    if (s.screen == window && s.layer) return;
-    ui_kit_reset();
-    if (s.layer && s.layer->parentWidget() != window) delete s.layer.data();
-    s.screen = window;
-    s.layer = window ? new top_layer(window) : nullptr;
-}
-
-QWidget* ui_screen() {
-    return screen_st().screen;
-}
-QWidget* ui_top_layer() {
-    return screen_st().layer;
-}
-
-void ui_top_layer_refresh() {
-    if (top_layer* l = screen_st().layer) l->refresh_input();
-}
-
-void ui_screen_raise(QWidget* obj) {
-    if (!obj) return;
-    obj->raise();
-    if (top_layer* l = screen_st().layer) l->raise();
-}
-
 void ui_kit_reset() {
     overlay_state& s = ov();
     delete s.toast_box.data();
     delete s.loading.data();
     delete s.notice.data();
     s = overlay_state{};
-    timer_state& t = timer_st();
-    t.timers.clear();
-    if (t.driver) t.driver->stop();
-}
-
-// ---- Public: timers ---------------------------------------------------------------------------
-
-ui_timer_id ui_timer_create(uint32_t period_ms, int repeat_count, std::function<void()> fn) {
-    if (!fn || repeat_count == 0) return 0;
-    timer_state& s = timer_st();
-    ui_timer_id id = s.next_id++;
-    if (s.next_id == 0) s.next_id = 1;
-    s.timers.push_back({id, period_ms, repeat_count, tick_ms(), false, std::move(fn)});
-    timer_schedule();
-    return id;
-}
-
-void ui_timer_delete(ui_timer_id id) {
-    auto& v = timer_st().timers;
-    v.erase(std::remove_if(v.begin(), v.end(), [id](const timer_entry& t) { return t.id == id; }),
-            v.end());
-}
-
-void ui_timer_reset(ui_timer_id id) {
-    if (timer_entry* t = timer_find(id)) {
-        t->last_run = tick_ms();
-        timer_schedule();
-    }
-}
-
-void ui_timer_set_period(ui_timer_id id, uint32_t period_ms) {
-    if (timer_entry* t = timer_find(id)) {
-        t->period = period_ms;
-        timer_schedule();
-    }
-}
-
-void ui_timer_set_paused(ui_timer_id id, bool paused) {
-    if (timer_entry* t = timer_find(id)) {
-        t->paused = paused;
-        timer_schedule();
-    }
-}
-
-bool ui_timer_exists(ui_timer_id id) {
-    return id && timer_find(id);
-}
-
-void ui_timer_handler() {
-    timer_state& s = timer_st();
-    if (s.running) return;
-    s.running = true;
-    std::vector<ui_timer_id> ids;
-    for (const auto& t : s.timers)
-        ids.push_back(t.id);
-    for (ui_timer_id id : ids) {
-        timer_entry* t = timer_find(id);  // an earlier callback may have deleted it
-        if (!t || t->paused) continue;
-        uint32_t now = tick_ms();
-        if (now - t->last_run < t->period) continue;
-        t->last_run = now;
-        std::function<void()> fn = t->fn;
-        if (t->repeat > 0 && --t->repeat == 0) ui_timer_delete(id);
-        fn();
-    }
-    s.running = false;
-    timer_schedule();
-}
-
-void call_later(std::function<void(void*, QWidget*)> callback, void* user_data, QWidget* object,
-                uint32_t delay_ms) {
-    if (!callback) return;
-    QPointer<QWidget> guard(object);
-    bool had_object = object != nullptr;
-    ui_timer_create(delay_ms, 1, [callback, user_data, guard, had_object] {
-        if (had_object && !guard) return;  // never hand out a deleted object
-        callback(user_data, guard.data());
-    });
+    ui_timer_delete_all();
 }
 
 // ---- Public: message box ------------------------------------------------------------------------
@@ -409,8 +169,7 @@ const QLabel* toast_label() {
     return ov().toast_text;
 }
 
-// ---- Public: loading box
-// -------------------------------------------------------------------------
+// ---- Public: loading box -----------------------------------------------------------------------
 
 void loading_box_show() {
     overlay_state& s = ov();
@@ -446,8 +205,7 @@ bool loading_box_visible() {
     return ov().loading && !ov().loading->isHidden();
 }
 
-// ---- Public: notice overlay
-// ------------------------------------------------------------------------
+// ---- Public: notice overlay --------------------------------------------------------------------
 
 void notice_overlay_create() {
     overlay_state& s = ov();

@@ -1,0 +1,48 @@
+#pragma once
+// An embedded image sized to its content, optionally recoloured (alpha of the colour = the
+// recolour opacity) and drawn at an opacity, brighter while pressed when it is clickable.
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class click_filter;
+
+class image_view : public QWidget {
+    Q_OBJECT
+  public:
+    explicit image_view(QWidget* parent = nullptr);
+
+    // Image named relative to the asset root ("res/common/img_home.png").
+    void set_source(const char* relative);
+    QString source() const { return source_; }
+    void set_recolor(const QColor& color);  // an invalid colour draws the image as it is
+    QColor recolor() const { return recolor_; }
+    void set_opacity(int opa, int pressed_opa = -1);
+    int opacity() const { return opa_; }
+    // A clickable image emits clicked() on a press and release inside it.
+    void set_clickable(bool on);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  signals:
+    void clicked();
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    void rebuild();
+
+    QString source_;
+    QPixmap image_;  // recoloured copy
+    QColor recolor_;
+    int opa_ = 255;
+    int pressed_opa_ = -1;
+    click_filter* click_;
+};
+
+// A pixmap with every visible pixel replaced by `color` at full recolour opacity, or mixed
+// with it by color.alpha(); the pixels' own alpha is kept.
+QPixmap pixmap_recolored(const QPixmap& source, const QColor& color);

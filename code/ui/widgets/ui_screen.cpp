@@ -1,0 +1,120 @@
+#include "widgets/ui_screen.h"
+
+#include <QChildEvent>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include "widgets/ui_kit_overlays.h"
+
+namespace {
+
+// Covers the window and stays above its other children. Transparent to input unless a visible
+// child accepts input; then only the area of its visible children takes input.
+class top_layer final : public QWidget {
+  public:
+    explicit top_layer(QWidget* window) : QWidget(window) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        for (QObject* o : window->children())
+            if (o != this && o->isWidgetType()) o->installEventFilter(this);
+        show();
+        raise();
+    }
+
+    void refresh_input() {
+        QRegion area;
+        bool takes_input = false;
+        for (QObject* o : children()) {
+            if (!o->isWidgetType()) continue;
+            auto* c = static_cast<QWidget*>(o);
+            if (c->isHidden() || c->isWindow()) continue;
+            area += c->geometry();
+            if (!c->testAttribute(Qt::WA_TransparentForMouseEvents)) takes_input = true;
+        }
+        setAttribute(Qt::WA_TransparentForMouseEvents, !takes_input);
+        if (takes_input)
+            setMask(area);
+        else
+            clearMask();
+    }
+
+  protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved) {
+            QObject* child = static_cast<QChildEvent*>(e)->child();
+            if (e->type() == QEvent::ChildAdded && child->isWidgetType())
+                child->installEventFilter(this);
+            refresh_input();
+        }
+        return QWidget::event(e);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        QWidget* window = parentWidget();
+        if (watched == window) {
+            if (e->type() == QEvent::Resize) setGeometry(window->rect());
+            // A child created or raised later would otherwise cover the layer.
+            if (e->type() == QEvent::ChildAdded) {
+                QObject* child = static_cast<QChildEvent*>(e)->child();
+                if (child != this && child->isWidgetType()) child->installEventFilter(this);
+                raise();
+            }
+            return false;
+        }
+        if (watched->parent() == window) {
+            if (e->type() == QEvent::ZOrderChange && window->children().last() != this) raise();
+            return false;
+        }
+        switch (e->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+                refresh_input();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+
+struct screen_state {
+    QPointer<QWidget> screen;
+    QPointer<top_layer> layer;
+};
+
+screen_state& screen_st() {
+    static screen_state s;
+    return s;
+}
+
+}  // namespace
+
+void ui_top_layer_set(QWidget* window) {
+    screen_state& s = screen_st();
+    if (s.screen == window && s.layer) return;
+    ui_kit_reset();
+    if (s.layer && s.layer->parentWidget() != window) delete s.layer.data();
+    s.screen = window;
+    s.layer = window ? new top_layer(window) : nullptr;
+}
+
+QWidget* ui_screen() {
+    return screen_st().screen;
+}
+QWidget* ui_top_layer() {
+    return screen_st().layer;
+}
+
+void ui_top_layer_refresh() {
+    if (top_layer* l = screen_st().layer) l->refresh_input();
+}
+
+void ui_screen_raise(QWidget* obj) {
+    if (!obj) return;
+    obj->raise();
+    if (top_layer* l = screen_st().layer) l->raise();
+}

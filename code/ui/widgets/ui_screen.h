@@ -1,0 +1,15 @@
+#pragma once
+// The active screen and the top layer over it, where modal messages and the text entry live.
+class QWidget;
+
+// Makes `window` the active screen and creates the top layer over it: one transparent widget
+// covering the window, kept above every other child. It passes input through except where a
+// visible child of it accepts input (a modal message, the text entry). Called once by the host.
+void ui_top_layer_set(QWidget* window);
+QWidget* ui_screen();     // the active screen (the host window), or null
+QWidget* ui_top_layer();  // the top layer, or null before ui_top_layer_set
+// Re-reads which children of the top layer take input (after one changed its clickability;
+// showing, hiding, moving and resizing them are noticed by themselves).
+void ui_top_layer_refresh();
+// Raises a child of the screen to the front, below the top layer.
+void ui_screen_raise(QWidget* obj);
