@@ -1,18 +1,18 @@
 #include "protocol/media_hooks.h"
 
+#include "core/hook_slot.h"
 #include "core/log.h"
 
 namespace {
-media_hooks default_hooks;
-media_hooks* installed = &default_hooks;
+hook_slot<media_hooks> slot;
 }  // namespace
 
 void media_hooks_set(media_hooks* hooks) {
-    installed = hooks ? hooks : &default_hooks;
+    slot.set(hooks);
 }
 
 media_hooks& media_hooks_get() {
-    return *installed;
+    return slot.get();
 }
 
 // The defaults stand in for the player that is not built: they only say what they received.

@@ -1,18 +1,18 @@
 #include "protocol/mode_lock_hooks.h"
 
+#include "core/hook_slot.h"
 #include "core/log.h"
 
 namespace {
-mode_lock_hooks default_hooks;
-mode_lock_hooks* installed = &default_hooks;
+hook_slot<mode_lock_hooks> slot;
 }  // namespace
 
 void mode_lock_hooks_set(mode_lock_hooks* hooks) {
-    installed = hooks ? hooks : &default_hooks;
+    slot.set(hooks);
 }
 
 mode_lock_hooks& mode_lock_hooks_get() {
-    return *installed;
+    return slot.get();
 }
 
 // The defaults stand in for screens that are not built: they only say what they received.

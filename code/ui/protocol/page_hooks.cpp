@@ -1,18 +1,18 @@
 #include "protocol/page_hooks.h"
 
+#include "core/hook_slot.h"
 #include "core/log.h"
 
 namespace {
-page_hooks default_hooks;
-page_hooks* installed = &default_hooks;
+hook_slot<page_hooks> slot;
 }  // namespace
 
 void page_hooks_set(page_hooks* hooks) {
-    installed = hooks ? hooks : &default_hooks;
+    slot.set(hooks);
 }
 
 page_hooks& page_hooks_get() {
-    return *installed;
+    return slot.get();
 }
 
 // The defaults stand in for a surface without screens: they only say what they received.

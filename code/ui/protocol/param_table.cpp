@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/app_state.h"
+#include "core/hook_slot.h"
 #include "model/strip_model.h"
 
 namespace {
@@ -150,8 +151,7 @@ struct table_state {
 };
 
 table_state state;
-param_hooks default_hooks;
-param_hooks* hooks = &default_hooks;
+hook_slot<param_hooks> hooks;
 
 bool id_valid(int id) {
     return id >= 0 && id < PARAM_COUNT;
@@ -328,10 +328,10 @@ int param_coarse_step(int id) {
 // ---- Hooks ------------------------------------------------------------------------------
 
 void param_hooks_set(param_hooks* h) {
-    hooks = h ? h : &default_hooks;
+    hooks.set(h);
 }
 param_hooks& param_hooks_get() {
-    return *hooks;
+    return hooks.get();
 }
 
 // ---- Store operations -------------------------------------------------------------------
@@ -354,7 +354,7 @@ void param_store(int id, uint16_t value) {
     state.writes.mark(static_cast<size_t>(id));
     const int block = param_block(id);
     if (app.local_data_center && block >= BLOCK_CHANNEL && block <= BLOCK_DCA)
-        hooks->panel_refresh_soon();
+        hooks.get().panel_refresh_soon();
 }
 
 void param_set(int id, uint16_t value) {
@@ -367,15 +367,16 @@ void param_set_quiet(int id, uint16_t value) {
 void param_notify(int id) {
     if (!id_valid(id)) return;
     const uint16_t v = state.values[id];
-    hooks->page_param_changed(static_cast<uint16_t>(id), v, false);
+    hooks.get().page_param_changed(static_cast<uint16_t>(id), v, false);
     if (param_kind(id) == 14)
-        hooks->global_bar_set_fader(param_block(id), param_index(id), level_db(v));
+        hooks.get().global_bar_set_fader(param_block(id), param_index(id), level_db(v));
 }
 
 void param_request(int id) {
     if (!id_valid(id)) return;
     const size_t i = static_cast<size_t>(id);
-    if (param_is_volatile(id) && (hooks->surface_locked() || hooks->mode_recall_pending())) {
+    if (param_is_volatile(id) &&
+        (hooks.get().surface_locked() || hooks.get().mode_recall_pending())) {
         state.reads.refresh(i);
         return;
     }
@@ -554,5 +555,5 @@ void param_table_reset() {
     state.reads.reset();
     state.read_complete = false;
     clear_groups();
-    hooks = &default_hooks;
+    hooks.set(nullptr);
 }

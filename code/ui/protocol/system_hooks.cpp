@@ -1,19 +1,19 @@
 #include "protocol/system_hooks.h"
 
+#include "core/hook_slot.h"
 #include "core/log.h"
 #include "protocol/kv.h"
 
 namespace {
-system_hooks default_hooks;
-system_hooks* installed = &default_hooks;
+hook_slot<system_hooks> slot;
 }  // namespace
 
 void system_hooks_set(system_hooks* hooks) {
-    installed = hooks ? hooks : &default_hooks;
+    slot.set(hooks);
 }
 
 system_hooks& system_hooks_get() {
-    return *installed;
+    return slot.get();
 }
 
 // The defaults stand in for screens that are not built: they only say what they received.
