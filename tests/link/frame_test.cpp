@@ -41,18 +41,22 @@ bytes oversize_frame() {
     return f;
 }
 
-// The reassembly policy of the pump: strict pass until 0, then a lenient pass when bytes
-// remain. Records every frame and every oversize discard.
+// The reassembly policy of the pump: strict pass until 0, then a resynchronising pass when
+// bytes remain. Records every frame and every oversize discard.
 struct pump_result {
     std::vector<bytes> frames;
     int oversize = 0;
     int32_t left = 0;
 };
 
-void pump_pass(ring_buffer* q, bool lenient, pump_result& r) {
+bool known_type(uint8_t type) {
+    return message_type_known(type);
+}
+
+void pump_pass(ring_buffer* q, bool resync, pump_result& r) {
     uint8_t out[FRAME_BUFFER_SIZE];
     for (int guard = 0; guard < 2000; ++guard) {
-        int n = frame_extract(q, out, sizeof out, lenient);
+        int n = frame_extract(q, out, sizeof out, resync, known_type);
         if (n == 0) return;
         if (n < 0) {
             ++r.oversize;
@@ -105,6 +109,11 @@ bytes len_two_frame() {
     return f;
 }
 
+bytes truncated(bytes b, size_t drop) {
+    b.resize(b.size() - drop);
+    return b;
+}
+
 const bytes WRONG_CRC = {0x80, 0x04, 0x00, 0x00, 0x25, 0x69};
 const bytes FOREIGN_ID = make_frame(0x00, {0x00, 0xE0, 0x03, 0x30, 0x00, 'x', 0x00});
 
@@ -120,8 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {IDENTITY},
                      0,
                      0},
-        extract_case{"incomplete_head_then_valid_frame",
-                     join({{0x80, 0x30, 0x06, 0x00}, PROBE}),
+        // A plausible start waits for its end, whatever its payload seems to hold.
+        extract_case{
+            "incomplete_head_then_valid_frame", join({{0x80, 0x30, 0x06, 0x00}, PROBE}), {}, 0, 11},
+        extract_case{
+            "frame_inside_an_incomplete_frame_is_not_taken",
+            truncated(make_frame(MSG_WIFI_LIST, join({{2}, PROBE, {0}, IDENTITY, {0}})), 2),
+            {},
+            0,
+            19},
+        extract_case{"incomplete_head_of_an_unknown_type_is_skipped",
+                     join({{0x80, 0x30, 0xEE, 0x00}, PROBE}),
                      {PROBE},
                      0,
                      0},
@@ -151,24 +169,39 @@ TEST(FrameExtractStream, OneByteAtATimeCompletesOnTheLastByte) {
     EXPECT_EQ(ring_count(q.get()), 0);
 }
 
-TEST(FrameExtractStream, StrictPassStopsAtAnIncompleteHead) {
+TEST(FrameExtractStream, AnIncompleteHeadIsWaitedForByBothPassesAndCompletedLater) {
     auto q = ring_create(RECEIVE_QUEUE_SIZE, false);
-    bytes in = join({{0x80, 0x30, 0x06, 0x00}, PROBE});
-    ring_write(q.get(), in.data(), static_cast<int32_t>(in.size()));
+    // The payload of a name list holds a whole probe frame; only the list may come out.
+    const bytes list = make_frame(MSG_WIFI_LIST, join({{1}, PROBE, {0}}));
+    ring_write(q.get(), list.data(), 6);
     uint8_t out[FRAME_BUFFER_SIZE];
-    EXPECT_EQ(frame_extract(q.get(), out, sizeof out, false), 0);
-    EXPECT_EQ(ring_count(q.get()), static_cast<int32_t>(in.size()));
-    EXPECT_EQ(frame_extract(q.get(), out, sizeof out, true), 7);
+    for (bool resync : {false, true})
+        EXPECT_EQ(frame_extract(q.get(), out, sizeof out, resync, known_type), 0) << resync;
+    EXPECT_EQ(ring_count(q.get()), 6);
+    ring_write(q.get(), list.data() + 6, static_cast<int32_t>(list.size()) - 6);
+    ASSERT_EQ(frame_extract(q.get(), out, sizeof out, false, known_type),
+              static_cast<int>(list.size()));
+    EXPECT_EQ(bytes(out, out + list.size()), list);
     EXPECT_EQ(ring_count(q.get()), 0);
 }
 
-TEST(FrameExtractStream, LenientPassDropsNothingWithoutAFrame) {
+TEST(FrameExtractStream, ResyncPassDropsNothingWithoutAFrame) {
     auto q = ring_create(RECEIVE_QUEUE_SIZE, false);
     bytes in = {0x80, 0x30, 0x06, 0x00, 0x80, 0x10, 0x01};
     ring_write(q.get(), in.data(), static_cast<int32_t>(in.size()));
     uint8_t out[FRAME_BUFFER_SIZE];
-    EXPECT_EQ(frame_extract(q.get(), out, sizeof out, true), 0);
+    EXPECT_EQ(frame_extract(q.get(), out, sizeof out, true, known_type), 0);
     EXPECT_EQ(ring_count(q.get()), static_cast<int32_t>(in.size()));
+}
+
+TEST(FrameExtractStream, AHeadThatCanNeverCompleteInAFullQueueIsSkipped) {
+    const bytes in = join({{0x80, 0x30, 0x06, 0x00}, PROBE});
+    auto q = ring_create(static_cast<int32_t>(in.size()), false);  // one datagram's worth
+    ring_write(q.get(), in.data(), static_cast<int32_t>(in.size()));
+    uint8_t out[FRAME_BUFFER_SIZE];
+    EXPECT_EQ(frame_extract(q.get(), out, sizeof out, false, known_type), 0);
+    EXPECT_EQ(frame_extract(q.get(), out, sizeof out, true, known_type), 7);
+    EXPECT_EQ(bytes(out, out + 7), PROBE);
 }
 
 TEST(FrameExtractStream, FrameLargerThanTheCallersBufferIsDiscarded) {

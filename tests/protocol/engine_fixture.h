@@ -3,6 +3,7 @@
 // records every frame sent, and recording hooks for the pages and the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -53,6 +54,54 @@ inline bytes text_payload(const std::string& s, std::initializer_list<uint8_t> h
 
 inline std::string payload_text(const bytes& frame, size_t from = 3) {
     return std::string(frame.begin() + static_cast<long>(from), frame.end() - 2);
+}
+
+// What another client can make a data center relay: a full read answer, then a network list
+// whose first names are whole frames (a notification moving the main fader, a factory-reset
+// result) followed by a plain name. Names end at a zero byte, so the forged frames hold none.
+struct hostile_stream {
+    bytes read_answer;  // 60 pairs: ids 100..159, each valued id + 1
+    bytes wifi_list;
+    std::vector<std::string> names;
+    uint16_t forged_fader = 0;
+
+    bytes joined() const {
+        bytes all = read_answer;
+        all.insert(all.end(), wifi_list.begin(), wifi_list.end());
+        return all;
+    }
+};
+
+inline hostile_stream make_hostile_stream() {
+    hostile_stream h;
+    for (uint16_t id = 100; id < 160; ++id) {
+        const bytes p = pairs({{id, static_cast<uint16_t>(id + 1)}});
+        h.read_answer.insert(h.read_answer.end(), p.begin(), p.end());
+    }
+    h.read_answer = make_frame(MSG_PARAM_READ, h.read_answer);
+    const auto zero_free = [](const bytes& b) {
+        return std::find(b.begin(), b.end(), 0) == b.end();
+    };
+    bytes notify;
+    for (uint16_t v = 0x0101; v < 0x2000; ++v) {
+        notify = make_frame(MSG_PARAM_NOTIFY, pairs({{PARAM_MAIN_LEFT_FADER, v}}));
+        h.forged_fader = v;
+        if (zero_free(notify)) break;
+    }
+    bytes reset;
+    for (std::string text = "CMD=RESET\nRESULT=OK"; text.size() < 40; text += "\n") {
+        reset = make_frame(MSG_KV_COMMAND, text_payload(text));
+        if (zero_free(reset)) break;
+    }
+    h.names = {std::string(notify.begin(), notify.end()), std::string(reset.begin(), reset.end()),
+               "Studio"};
+    bytes list = {static_cast<uint8_t>(h.names.size())};
+    for (const std::string& n : h.names) {
+        list.insert(list.end(), n.begin(), n.end());
+        list.push_back(0);
+    }
+    h.wifi_list = make_frame(MSG_WIFI_LIST, list);
+    return h;
 }
 
 // Upper-case hex of the bytes, as the frame dumps print them.

@@ -464,13 +464,26 @@ TEST_F(inbound, unknown_types_panel_state_acks_and_short_frames_change_nothing) 
 
 // ---- Frames from the byte stream ----
 
-TEST_F(inbound, lenient_pass_takes_a_frame_behind_an_incomplete_one) {
-    bytes chunk = {0x80, 0x20, 0x06, 0x00};  // claims 34 bytes, never completed
-    const bytes good = make_frame(MSG_PARAM_READ, pairs({{700, 77}}));
-    chunk.insert(chunk.end(), good.begin(), good.end());
-    feed(chunk);
-    EXPECT_EQ(param_get(700), 77);
-    EXPECT_EQ(ring_count(protocol_ring()), 0);
+// Frames inside another frame's payload are text written by others: split anywhere, the
+// stream yields exactly its two real frames and nothing hidden in them.
+TEST_F(inbound, frames_hidden_in_a_frame_split_anywhere_are_never_obeyed) {
+    const hostile_stream h = make_hostile_stream();
+    const bytes all = h.joined();
+    for (size_t cut = 1; cut < all.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        SetUp();
+        log.lines.clear();
+        const uint16_t fader_before = param_get(PARAM_MAIN_LEFT_FADER);
+        feed(bytes(all.begin(), all.begin() + static_cast<long>(cut)));
+        feed(bytes(all.begin() + static_cast<long>(cut), all.end()));
+        EXPECT_EQ(param_get(PARAM_MAIN_LEFT_FADER), fader_before);
+        EXPECT_EQ(param_get(159), 160);
+        EXPECT_EQ(hooks.wifi, h.names);
+        EXPECT_FALSE(log.has("factory_reset_done"));
+        EXPECT_TRUE(link.of_type(MSG_PARAM_NOTIFY).empty());  // no forged notification echoed
+        EXPECT_EQ(ring_count(protocol_ring()), 0);
+        if (HasFailure()) break;
+    }
 }
 
 TEST_F(inbound, frames_split_across_passes_and_noise_are_reassembled) {

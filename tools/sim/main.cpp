@@ -376,9 +376,10 @@ class simulator {
 
     void extract_all(ring_buffer* q, const sockaddr_in* from) {
         uint8_t f[FRAME_BUFFER_SIZE];
-        for (bool lenient : {false, true}) {
+        for (bool resync : {false, true}) {
             for (int k = 0; k < 4096; ++k) {
-                int n = frame_extract(q, f, sizeof f, lenient);
+                int n = frame_extract(q, f, sizeof f, resync,
+                                      [](uint8_t type) { return message_type_known(type); });
                 if (n == 0) break;
                 if (n > 0) handle(f, n, from);
             }

@@ -103,44 +103,38 @@ int frame_build(uint8_t* out, int capacity, uint8_t type, const uint8_t* payload
     return total;
 }
 
-int frame_extract(ring_buffer* q, uint8_t* out, int capacity, bool lenient) {
-    int32_t i = 0;
+int frame_extract(ring_buffer* q, uint8_t* out, int capacity, bool resync,
+                  frame_type_filter known) {
     for (;;) {
         uint8_t b = 0;
-        if (ring_peek(q, i, &b) && b != FRAME_START) {
-            if (lenient) {
-                ++i;
-            } else {
-                ring_drop(q, 1);  // garbage before a start byte
-                i = 0;
-            }
+        if (!ring_peek(q, 0, &b)) return 0;
+        if (b != FRAME_START) {
+            ring_drop(q, 1);  // garbage before a start byte
             continue;
         }
-        int32_t count = ring_count(q);
-        if (count < FRAME_OVERHEAD || count <= i) return 0;
-        uint8_t len = 0;
-        bool complete = ring_peek(q, i + 1, &len) && count - i >= len + 2;
+        const int32_t count = ring_count(q);
+        uint8_t len = 0, type = 0;
+        const bool complete = count >= FRAME_OVERHEAD && ring_peek(q, 1, &len) && count >= len + 2;
         if (!complete) {
-            if (!lenient) return 0;  // wait for the rest
-            ++i;
-            continue;
+            const bool never = count >= q->capacity;
+            const bool foreign = known && ring_peek(q, 2, &type) && !known(type);
+            if (resync && (never || foreign)) {
+                ring_drop(q, 1);
+                continue;
+            }
+            return 0;  // wait for the rest
         }
-        int32_t c = len + 2;
+        const int32_t c = len + 2;
         if (c > capacity) {
-            ring_drop(q, i + c);
+            ring_drop(q, c);
             return -1;
         }
-        ring_copy_out(q, out, c, i);
+        ring_copy_out(q, out, c, 0);
         if (crc_matches(out, len)) {
-            ring_drop(q, i + c);
+            ring_drop(q, c);
             return c;
         }
-        if (lenient) {
-            ++i;
-        } else {
-            ring_drop(q, 1);  // a false start byte
-            i = 0;
-        }
+        ring_drop(q, 1);  // a false start byte
     }
 }
 

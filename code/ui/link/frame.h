@@ -82,9 +82,18 @@ void ring_clear(ring_buffer* q);
 // not fit `capacity` or LEN would not fit one byte. `payload` may already be `out` + 3.
 int frame_build(uint8_t* out, int capacity, uint8_t type, const uint8_t* payload, int payload_len);
 
+// Which TYPE bytes the receiver knows; a frame start of another type is not waited for.
+using frame_type_filter = bool (*)(uint8_t type);
+
 // Takes one complete, CRC-valid frame out of the queue (with everything before it) into
 // `out`: its length, 0 when none is complete yet, -1 when an oversize frame was discarded.
-int frame_extract(ring_buffer* q, uint8_t* out, int capacity, bool lenient);
+// Bytes before a start byte, and a complete frame start whose CRC fails, are skipped one byte
+// at a time. An incomplete frame at the head is waited for; with `resync` (the pump's second
+// pass) it is skipped instead when it can never complete (the queue is full) or its TYPE is
+// one `known` rejects. Bytes inside a frame are never searched for frames: its payload is
+// written by others (names, network lists) and may hold whole frames.
+int frame_extract(ring_buffer* q, uint8_t* out, int capacity, bool resync,
+                  frame_type_filter known = nullptr);
 
 // True when a received datagram starts with a valid frame (including the extended form whose
 // LEN and TYPE are both 0xFF and whose CRC covers 262 bytes). Never reads beyond `len`.

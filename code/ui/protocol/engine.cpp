@@ -102,9 +102,10 @@ void ticks_run(uint32_t now) {
         tick_schedulers_run();
 }
 
-void extract_all(bool lenient) {
+void extract_all(bool resync) {
     for (;;) {
-        int n = frame_extract(state.ring.get(), state.rx, FRAME_BUFFER_SIZE, lenient);
+        int n = frame_extract(state.ring.get(), state.rx, FRAME_BUFFER_SIZE, resync,
+                              [](uint8_t type) { return message_type_known(type); });
         if (n == 0) return;
         if (n <= 0) continue;
         if (app.print_received_frames) frame_dump("R: ", state.rx, n);

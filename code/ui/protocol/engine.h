@@ -31,7 +31,7 @@ void protocol_init();
 // strip names and `app` are reset by their own owners; core_state_reset (app/) resets all.
 void protocol_reset();
 
-// One pass: receive, extract (strict, then lenient), handle every frame, edge detectors,
+// One pass: receive, extract (strict, then resynchronising), handle every frame, edge detectors,
 // the read scheduler, the other schedulers once per 20 ms tick (a late pass runs the ticks
 // it missed), the engine's timers, the media scanner's tick.
 void protocol_pump();

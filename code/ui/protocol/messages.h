@@ -38,6 +38,40 @@ enum : uint8_t {
     MSG_MEDIA_CMD = 114,          // out: media commands
 };
 
+// The types a frame from the data center may have: the receiver waits for the rest of a
+// frame only when its TYPE is one of these.
+constexpr bool message_type_known(uint8_t type) {
+    switch (type) {
+        case MSG_IDENTITY:
+        case MSG_MODE_RECALL:
+        case MSG_PARAM_WRITE:
+        case MSG_MODE_NAME_READ:
+        case MSG_PARAM_READ:
+        case MSG_MODE_NAME_WRITE:
+        case MSG_MODE_SAVE:
+        case MSG_PARAM_NOTIFY:
+        case MSG_STRIP_NAME_READ:
+        case MSG_STRIP_NAME_WRITE:
+        case MSG_WIFI_LIST:
+        case MSG_KV_QUERY:
+        case MSG_KV_COMMAND:
+        case MSG_SCENE_READ:
+        case MSG_SCENE_WRITE:
+        case MSG_SCENE_COMMIT:
+        case MSG_SCENE_NAME_READ:
+        case MSG_SCENE_NAME_WRITE:
+        case MSG_PANEL_EVENT:
+        case MSG_PANEL_STATE:
+        case MSG_SCENE_TITLE_READ:
+        case MSG_SCENE_TITLE_WRITE:
+        case MSG_MEDIA:
+        case MSG_MEDIA_CMD:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // ---- Payload limits -----------------------------------------------------------------------
 constexpr int PAIR_SIZE = 4;         // id (2) + value (2), big-endian
 constexpr int PAIRS_PER_FRAME = 60;  // writes and acknowledgements
