@@ -130,6 +130,23 @@ TEST_F(UdpLink, OversizeDatagramIsDroppedAndTheQueueKeeps1023Bytes) {
     EXPECT_EQ(bytes(got.begin(), got.begin() + 16), bytes(max.begin(), max.begin() + 16));
 }
 
+// A queue with little room takes only what fits; the rest waits in the fifo, nothing is lost.
+TEST_F(UdpLink, AFullQueueTakesOnlyWhatFitsAndTheRestLater) {
+    uint16_t link_port = connect_and_learn_port();
+    const bytes filler(RECEIVE_QUEUE_SIZE - 24, 0x11);
+    ASSERT_TRUE(ring_write(queue.get(), filler.data(), static_cast<int32_t>(filler.size())));
+    bytes datagram(100);
+    for (size_t k = 0; k < datagram.size(); ++k)
+        datagram[k] = static_cast<uint8_t>(k + 1);
+    net::send_to(dc, datagram, net::loopback(1), link_port);
+    ASSERT_TRUE(net::readable(wake_init(), 2000));
+    EXPECT_EQ(transport_receive(queue.get()), 24);
+    EXPECT_EQ(transport_receive(queue.get()), 0) << "the queue is full";
+    ring_drop(queue.get(), static_cast<int32_t>(filler.size()));
+    EXPECT_EQ(transport_receive(queue.get()), 76);
+    EXPECT_EQ(net::queued(queue.get()), datagram);
+}
+
 // ---- TCP ----
 
 class TcpLink : public LinkTest {
@@ -193,6 +210,29 @@ TEST_F(TcpLink, ConnectsCarriesFramesAndDropsWhenThePeerCloses) {
 
     close(server);
     EXPECT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_DISCONNECTED; }));
+    close(listener);
+}
+
+TEST_F(TcpLink, AFullQueueTakesOnlyWhatFitsAndTheRestLater) {
+    int listener = net::tcp_listener();
+    link_config.tcp_port = net::local_port(listener);
+    transport_open();
+    ASSERT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_CONNECTED; }));
+    int server = accept(listener, nullptr, nullptr);
+    ASSERT_GE(server, 0);
+    const bytes filler(RECEIVE_QUEUE_SIZE - 24, 0x11);
+    ASSERT_TRUE(ring_write(queue.get(), filler.data(), static_cast<int32_t>(filler.size())));
+    bytes stream(100);
+    for (size_t k = 0; k < stream.size(); ++k)
+        stream[k] = static_cast<uint8_t>(k + 1);
+    ASSERT_EQ(write(server, stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
+    int got = 0;
+    ASSERT_TRUE(drive([&] { got += transport_receive(queue.get()); }, [&] { return got >= 24; }));
+    EXPECT_EQ(got, 24);
+    ring_drop(queue.get(), static_cast<int32_t>(filler.size()));
+    drive([&] { got += transport_receive(queue.get()); }, [&] { return got >= 100; });
+    EXPECT_EQ(net::queued(queue.get()), stream);
+    close(server);
     close(listener);
 }
 

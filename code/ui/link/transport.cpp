@@ -86,12 +86,14 @@ void transport_close() {
 
 int fifo_to_queue(ring_buffer* queue, byte_fifo* fifo) {
     uint8_t staging[FIFO_CHUNK_MAX];
-    int32_t available = fifo_count(fifo);
+    // Only what the queue can take leaves the fifo; the rest waits for the next pass.
+    const int32_t room = queue->capacity - ring_count(queue);
+    const int32_t available = fifo_count(fifo);
     int n = 0;
-    while (n < FIFO_CHUNK_MAX && n < available && fifo_pop(fifo, &staging[n]))
+    while (n < FIFO_CHUNK_MAX && n < room && n < available && fifo_pop(fifo, &staging[n]))
         ++n;
     if (n == 0) return 0;
-    ring_write(queue, staging, n);  // a chunk that does not fit is lost; retries repair it
+    ring_write(queue, staging, n);
     return n;
 }
 

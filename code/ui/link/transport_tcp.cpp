@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -100,8 +101,10 @@ int tcp_receive(ring_buffer* queue) {
         }
         default: {
             if (!(ready(t->sock, POLLIN) & (POLLIN | POLLERR | POLLHUP))) return 0;
-            ssize_t n =
-                recv(t->sock, t->buffer.get(), static_cast<size_t>(t->buffer_size), MSG_DONTWAIT);
+            // Read only what the queue can take; the socket keeps the rest for the next pass.
+            const int room = std::min(t->buffer_size, queue->capacity - ring_count(queue));
+            if (room <= 0) return 0;
+            ssize_t n = recv(t->sock, t->buffer.get(), static_cast<size_t>(room), MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
             if (n <= 0) {
                 drop_socket(t);  // closed by the peer or failed
