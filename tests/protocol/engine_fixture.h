@@ -58,7 +58,8 @@ inline std::string payload_text(const bytes& frame, size_t from = 3) {
 
 // What another client can make a data center relay: a full read answer, then a network list
 // whose first names are whole frames (a notification moving the main fader, a factory-reset
-// result) followed by a plain name. Names end at a zero byte, so the forged frames hold none.
+// result) followed by plain names; together more than one pump pass moves. Names end at a
+// zero byte, so the forged frames hold none.
 struct hostile_stream {
     bytes read_answer;  // 60 pairs: ids 100..159, each valued id + 1
     bytes wifi_list;
@@ -93,8 +94,12 @@ inline hostile_stream make_hostile_stream() {
         reset = make_frame(MSG_KV_COMMAND, text_payload(text));
         if (zero_free(reset)) break;
     }
-    h.names = {std::string(notify.begin(), notify.end()), std::string(reset.begin(), reset.end()),
-               "Studio"};
+    h.names = {std::string(notify.begin(), notify.end()),
+               std::string(reset.begin(), reset.end()),
+               "Studio",
+               "Backstage network 5G",
+               "FOH console network",
+               "Venue staff only"};
     bytes list = {static_cast<uint8_t>(h.names.size())};
     for (const std::string& n : h.names) {
         list.insert(list.end(), n.begin(), n.end());
