@@ -104,11 +104,16 @@ TEST_F(FifoToQueue, MovesAtMost320BytesPerStep) {
     EXPECT_EQ(b, static_cast<uint8_t>(999));
 }
 
-TEST_F(FifoToQueue, ChunkThatDoesNotFitIsLost) {
+// Only what the queue can take leaves the fifo; the rest follows once the queue has room.
+TEST_F(FifoToQueue, WhatDoesNotFitWaitsInTheFifo) {
     auto q = ring_create(100, false);
     fill(150);
-    EXPECT_EQ(fifo_to_queue(q.get(), &fifo), 150);
-    EXPECT_EQ(ring_count(q.get()), 0);
+    EXPECT_EQ(fifo_to_queue(q.get(), &fifo), 100);
+    EXPECT_EQ(ring_count(q.get()), 100);
+    EXPECT_EQ(fifo_count(&fifo), 50);
+    EXPECT_EQ(fifo_to_queue(q.get(), &fifo), 0) << "a full queue takes nothing";
+    ring_drop(q.get(), 100);
+    EXPECT_EQ(fifo_to_queue(q.get(), &fifo), 50);
     EXPECT_EQ(fifo_count(&fifo), 0);
 }
 
