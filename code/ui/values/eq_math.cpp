@@ -8,25 +8,25 @@ namespace {
 
 // One section of a cut family: first order, or second order with the quality factor the
 // mixer uses for each direction (its high-pass and low-pass designs differ slightly).
-struct section_spec {
+struct section_q {
     double q_hp;  // 0: first order
     double q_lp;
 };
 
-struct family_spec {
+struct cut_family {
     int32_t hp_code;  // the low-pass code is one more
     int count;
-    section_spec sections[EQ_MAX_SECTIONS];
+    section_q sections[EQ_MAX_SECTIONS];
 };
 
-constexpr section_spec FIRST = {0, 0};
-constexpr section_spec BUTTER_12 = {0.707106544800711, 0.7071446287005226};
-constexpr section_spec BESSEL = {0.5773504926818718, 0.5774155654292669};
-constexpr section_spec BUTTER_18 = {0.9999992045996837, 0.9997589510477013};
-constexpr section_spec BUTTER_24_HIGH = {1.3065644940070889, 1.3067514717803075};
-constexpr section_spec BUTTER_24_LOW = {0.5411964065845227, 0.5411366136198881};
+constexpr section_q FIRST = {0, 0};
+constexpr section_q BUTTER_12 = {0.707106544800711, 0.7071446287005226};
+constexpr section_q BESSEL = {0.5773504926818718, 0.5774155654292669};
+constexpr section_q BUTTER_18 = {0.9999992045996837, 0.9997589510477013};
+constexpr section_q BUTTER_24_HIGH = {1.3065644940070889, 1.3067514717803075};
+constexpr section_q BUTTER_24_LOW = {0.5411964065845227, 0.5411366136198881};
 
-constexpr family_spec FAMILIES[] = {
+constexpr cut_family FAMILIES[] = {
     {8, 1, {BUTTER_12}},
     {10, 1, {BESSEL}},
     {12, 2, {FIRST, FIRST}},
@@ -69,9 +69,9 @@ constexpr family_spec FAMILIES[] = {
     {62, 4, {FIRST, BUTTER_18, BUTTER_24_HIGH, BUTTER_24_LOW}},
 };
 
-const family_spec* find_family(int32_t code) {
+const cut_family* find_family(int32_t code) {
     const int32_t hp_code = code - (code & 1);
-    for (const family_spec& family : FAMILIES)
+    for (const cut_family& family : FAMILIES)
         if (family.hp_code == hp_code) return &family;
     return nullptr;
 }
@@ -192,12 +192,12 @@ double eq_biquad_db(const eq_biquad& h, double s, double c) {
 
 eq_sections eq_cut_sections(int32_t code, double freq) {
     eq_sections out;
-    const family_spec* family = find_family(code);
+    const cut_family* family = find_family(code);
     if (!family) return out;
     const bool lowpass = (code & 1) != 0;
     for (int i = 0; i < family->count; i++) {
-        const section_spec& spec = family->sections[i];
-        const double q = lowpass ? spec.q_lp : spec.q_hp;
+        const section_q& entry = family->sections[i];
+        const double q = lowpass ? entry.q_lp : entry.q_hp;
         if (q == 0)
             out.section[i] = lowpass ? eq_lowpass1(freq) : eq_highpass1(freq);
         else
