@@ -98,6 +98,21 @@ TEST_F(engine_sim, write_is_acknowledged_and_stored_at_the_data_center) {
     ASSERT_TRUE(pump_until([&] { return param_get(fader) == (0x8000 | 1000); }));
 }
 
+// A data center that applies writes but never acknowledges them: after the last attempt the
+// surface counts the write as given up and reads the value back from the mixer.
+TEST_F(engine_sim, a_write_never_acknowledged_is_given_up_and_read_back) {
+    connect({"--no-ack"});
+    const uint16_t fader = param_id(BLOCK_AUX, 2, AUX_FADER);
+    param_set_quiet(fader, 0x8000 | 900);
+    ASSERT_TRUE(pump_until([] { return writes_given_up() == 1; }));
+    EXPECT_FALSE(param_write_pending(fader));
+    EXPECT_TRUE(param_read_pending(fader)) << "read back";
+    param_put(fader, 0);  // what the read must restore: the mixer's value
+    ASSERT_TRUE(pump_until([&] { return !param_read_pending(fader); }));
+    EXPECT_EQ(param_get(fader), 0x8000 | 900);
+    EXPECT_EQ(writes_given_up(), 1u);
+}
+
 TEST_F(engine_sim, change_pushed_by_the_data_center_arrives) {
     connect();
     param_request(PARAM_STATUS);  // the keep-alive poll makes the surface its client

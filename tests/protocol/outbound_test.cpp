@@ -42,6 +42,64 @@ TEST_F(outbound, unacknowledged_write_is_sent_four_times_120_ms_apart_then_dropp
     EXPECT_FALSE(writes_pending());
 }
 
+// The last attempt is awaited one resend period; unanswered, the value is read back, so the
+// surface shows what the mixer really holds.
+TEST_F(outbound, a_write_given_up_is_read_back_unless_answered_or_written_again) {
+    struct row {
+        const char* name;
+        int answer_at;   // tick of an acknowledgement after the last attempt, -1 none
+        int rewrite_at;  // tick of a newer write of the same id, -1 none
+        bool read_back;
+    } rows[] = {
+        {"never answered", -1, -1, true},
+        {"answered after the last attempt", 20, -1, false},
+        {"written again meanwhile", -1, 20, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();
+        app.print_sent_frames = 1;
+        param_store(300, 5);
+        int read_at = -1;
+        ::testing::internal::CaptureStdout();
+        for (int t = 0; t < 30; ++t) {
+            if (t == r.answer_at) feed(MSG_PARAM_WRITE, pairs({{300, 5}}));
+            if (t == r.rewrite_at) param_store(300, 6);
+            link.sent.clear();
+            tick();
+            for (const bytes& f : link.of_type(MSG_PARAM_READ))
+                if (read_at < 0 && ids_of(f) == std::vector<uint16_t>{300}) read_at = t;
+        }
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        // Last attempt on tick 18, given up 6 ticks later; the read leaves on the next pass.
+        EXPECT_EQ(read_at, r.read_back ? 25 : -1);
+        EXPECT_EQ(writes_given_up(), r.read_back ? 1u : 0u);
+        EXPECT_EQ(out.find("write given up: id 300 (1 in all)\n") != std::string::npos,
+                  r.read_back);
+    }
+}
+
+TEST_F(outbound, a_name_write_given_up_is_read_back) {
+    strip_name_set(7, "Kick");
+    mode_name_set(3, "Live");
+    std::vector<int> strip_reads, mode_reads;
+    for (int t = 0; t < 40; ++t) {
+        link.sent.clear();
+        tick();
+        for (const bytes& f : link.of_type(MSG_STRIP_NAME_READ))
+            strip_reads.push_back(f[3]);
+        for (const bytes& f : link.of_type(MSG_MODE_NAME_READ))
+            mode_reads.push_back(f[3]);
+    }
+    EXPECT_EQ(link.of_type(MSG_STRIP_NAME_WRITE).size(), 0u) << "four attempts, then silence";
+    // Read back (and retried like any unanswered read), nothing else asked for.
+    ASSERT_FALSE(strip_reads.empty());
+    EXPECT_EQ(std::count(strip_reads.begin(), strip_reads.end(), 7), std::ssize(strip_reads));
+    ASSERT_FALSE(mode_reads.empty());
+    EXPECT_EQ(std::count(mode_reads.begin(), mode_reads.end(), 3), std::ssize(mode_reads));
+    EXPECT_EQ(writes_given_up(), 2u);
+}
+
 TEST_F(outbound, sixty_pairs_per_frame_and_sixty_looks_per_scan) {
     for (int id = 1000; id <= 1060; ++id)
         param_store(id, static_cast<uint16_t>(id));

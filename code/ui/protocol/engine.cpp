@@ -243,6 +243,10 @@ void protocol_pump() {
     media_hooks_get().media_tick();
 }
 
+uint32_t writes_given_up() {
+    return state.writes_given_up;
+}
+
 const char* mode_name(int mode) {
     if (mode < 1 || mode > MODE_COUNT) return "";
     return state.mode_names[mode - 1];

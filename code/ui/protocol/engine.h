@@ -55,6 +55,10 @@ inline constexpr uint32_t TICK_PERIOD_MS = 20;
 inline constexpr uint32_t TICK_CATCH_UP_MAX = 5;
 
 // Name of mode 1..16; "" for other numbers.
+// Writes (parameters, mode and strip names) given up unanswered since the engine started;
+// each was read back from the data center.
+uint32_t writes_given_up();
+
 const char* mode_name(int mode);
 // Stores a name without marking it for writing (at most 31 bytes).
 void mode_name_put(int mode, const char* text, size_t len);

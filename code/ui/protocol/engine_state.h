@@ -51,6 +51,12 @@ struct engine_state {
 
     pending_marks<MODE_COUNT> mode_name_reads, mode_name_writes;
     pending_marks<STRIP_NAME_SLOTS> strip_name_reads, strip_name_writes;
+    // Writes whose last attempt went out: awaited one resend period more, then given up and
+    // read back, so the surface never keeps showing a value the mixer may not have.
+    pending_marks<PARAM_COUNT> write_finals;
+    pending_marks<MODE_COUNT> mode_name_finals;
+    pending_marks<STRIP_NAME_SLOTS> strip_name_finals;
+    uint32_t writes_given_up = 0;
     mode_request recall, save;
     bool recall_succeeded = false;
     bool save_succeeded = false;

@@ -124,7 +124,10 @@ void on_write_ack(const uint8_t* f, int len) {
     const int n = pair_count(len);
     for (int i = 0; i < n; ++i) {
         param_pair p = pair_at(f, i);
-        if (p.id <= PARAM_LAST && p.value == param_get(p.id)) param_write_marks().settle(p.id);
+        if (p.id <= PARAM_LAST && p.value == param_get(p.id)) {
+            param_write_marks().settle(p.id);
+            engine().write_finals.settle(p.id);
+        }
     }
 }
 
@@ -363,7 +366,10 @@ void protocol_handle_frame(uint8_t* f, int len) {
             on_read_response(f, len);
             break;
         case MSG_MODE_NAME_WRITE:
-            if (len >= 6 && f[3] >= 1) s.mode_name_writes.settle(static_cast<size_t>(f[3] - 1));
+            if (len >= 6 && f[3] >= 1) {
+                s.mode_name_writes.settle(static_cast<size_t>(f[3] - 1));
+                s.mode_name_finals.settle(static_cast<size_t>(f[3] - 1));
+            }
             break;
         case MSG_MODE_SAVE:
             s.save = {};
@@ -378,7 +384,10 @@ void protocol_handle_frame(uint8_t* f, int len) {
             on_strip_name(f, len);
             break;
         case MSG_STRIP_NAME_WRITE:
-            if (len >= 6) s.strip_name_writes.settle(f[3]);
+            if (len >= 6) {
+                s.strip_name_writes.settle(f[3]);
+                s.strip_name_finals.settle(f[3]);
+            }
             break;
         case MSG_WIFI_LIST:
             on_wifi_list(f, len);

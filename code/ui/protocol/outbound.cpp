@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "core/log.h"
 #include "model/page_ids.h"
 #include "model/strip_model.h"
 #include "protocol/engine_state.h"
@@ -24,18 +25,44 @@ constexpr int LAMP_HOME = 6;
 constexpr int LAMP_PLAYER = 4;
 constexpr int LAMP_SETTINGS = 5;
 
-// One look at a marked entry: steps its retry state; true when it is to be sent now. The last
-// attempt clears the bit.
+// One look at a marked entry: steps its retry state and says whether it is to be sent now.
+// The last attempt clears the bit.
 template <size_t N>
-bool look(pending_marks<N>& marks, size_t i) {
+retry_action look(pending_marks<N>& marks, size_t i) {
     const retry_action a = retry_step(marks.state[i]);
     if (a == RETRY_SEND_LAST) marks.unmark(i);
-    return a != RETRY_HOLD;
+    return a;
 }
 
-// The ascending scan shared by the write and read schedulers. Calls take(id) for every due
-// entry; stops after 60 taken or 60 looked at (counting `looked` already spent). Clears the
-// pending flag only when it reached the end without meeting a set bit.
+// The last attempt of entry i went out: its answer is awaited for one resend period more.
+template <size_t N>
+void final_watch(pending_marks<N>& finals, size_t i) {
+    finals.mark(i);
+    finals.state[i] = retry_make(finals.state[i], 1, RETRY_WAIT_AFTER_SEND);
+}
+
+// Steps every watch; an entry still unanswered when its period ends is given up: counted,
+// then give_up(i) reads it back unless a newer write of it is on its way.
+template <size_t N, typename Newer, typename GiveUp>
+void final_step(pending_marks<N>& finals, Newer newer, GiveUp give_up) {
+    if (!finals.pending) return;
+    for (size_t i = 0; i < N; ++i) {
+        if (!finals.test(i) || retry_step(finals.state[i]) == RETRY_HOLD) continue;
+        finals.unmark(i);
+        if (newer(i)) continue;
+        ++engine().writes_given_up;
+        if (app.print_sent_frames)
+            log_printf("write given up: %s %zu (%u in all)\n", N == PARAM_COUNT ? "id" : "slot", i,
+                       engine().writes_given_up);
+        give_up(i);
+    }
+    if (!finals.any()) finals.pending = false;
+}
+
+// The ascending scan shared by the write and read schedulers. Calls take(id, last) for every
+// due entry, `last` on its final attempt; stops after 60 taken or 60 looked at (counting
+// `looked` already spent). Clears the pending flag only when it reached the end without
+// meeting a set bit.
 template <typename Take>
 void scan_marks(pending_marks<PARAM_COUNT>& marks, int looked, int taken, Take take) {
     bool met = false;
@@ -47,8 +74,9 @@ void scan_marks(pending_marks<PARAM_COUNT>& marks, int looked, int taken, Take t
             continue;
         }
         ++looked;
-        if (look(marks, id)) {
-            take(static_cast<uint16_t>(id));
+        const retry_action a = look(marks, id);
+        if (a != RETRY_HOLD) {
+            take(static_cast<uint16_t>(id), a == RETRY_SEND_LAST);
             ++taken;
         }
         if (looked >= SCAN_LOOK_LIMIT || taken >= SCAN_LOOK_LIMIT) return;
@@ -56,9 +84,10 @@ void scan_marks(pending_marks<PARAM_COUNT>& marks, int looked, int taken, Take t
     if (!met) marks.pending = false;
 }
 
-// Name schedulers: the first due entry is sent and ends the walk.
+// Name schedulers: the first due entry is sent and ends the walk. With `finals`, an entry's
+// last attempt is watched for its answer.
 template <size_t N, typename Send>
-void name_step(pending_marks<N>& marks, Send send) {
+void name_step(pending_marks<N>& marks, Send send, pending_marks<N>* finals = nullptr) {
     if (!marks.pending) return;
     for (size_t i = 0; i < N; ++i) {
         if (!marks.test(i)) continue;
@@ -66,7 +95,9 @@ void name_step(pending_marks<N>& marks, Send send) {
             marks.unmark(i);
             continue;
         }
-        if (look(marks, i)) {
+        const retry_action a = look(marks, i);
+        if (a != RETRY_HOLD) {
+            if (a == RETRY_SEND_LAST && finals) final_watch(*finals, i);
             send(static_cast<int>(i));
             break;
         }
@@ -140,7 +171,8 @@ void write_scheduler_step() {
     if (!writes.pending) return;
     uint8_t payload[PAIRS_PER_FRAME * PAIR_SIZE];
     int pairs = 0;
-    scan_marks(writes, 0, 0, [&](uint16_t id) {
+    scan_marks(writes, 0, 0, [&](uint16_t id, bool last) {
+        if (last) final_watch(engine().write_finals, id);
         put_be16(payload + pairs * PAIR_SIZE, id);
         put_be16(payload + pairs * PAIR_SIZE + 2, param_get(id));
         ++pairs;
@@ -159,7 +191,7 @@ void read_scheduler_step() {
         ++looked;
         if (look(reads, PARAM_LOCK_STATE)) put_be16(payload + 2 * ids++, PARAM_LOCK_STATE);
     }
-    scan_marks(reads, looked, ids, [&](uint16_t id) { put_be16(payload + 2 * ids++, id); });
+    scan_marks(reads, looked, ids, [&](uint16_t id, bool) { put_be16(payload + 2 * ids++, id); });
     if (ids > 0) send_message(MSG_PARAM_READ, payload, ids * 2);
 }
 
@@ -176,10 +208,13 @@ void mode_name_read_step() {
 }
 
 void mode_name_write_step() {
-    name_step(engine().mode_name_writes, [](int i) {
-        const uint8_t mode = static_cast<uint8_t>(i + 1);
-        send_named(MSG_MODE_NAME_WRITE, &mode, 1, mode_name(i + 1));
-    });
+    name_step(
+        engine().mode_name_writes,
+        [](int i) {
+            const uint8_t mode = static_cast<uint8_t>(i + 1);
+            send_named(MSG_MODE_NAME_WRITE, &mode, 1, mode_name(i + 1));
+        },
+        &engine().mode_name_finals);
 }
 
 void strip_name_read_step() {
@@ -187,13 +222,31 @@ void strip_name_read_step() {
 }
 
 void strip_name_write_step() {
-    name_step(engine().strip_name_writes, [](int i) {
-        const uint8_t slot = static_cast<uint8_t>(i);
-        send_named(MSG_STRIP_NAME_WRITE, &slot, 1, strip_name(i));
-    });
+    name_step(
+        engine().strip_name_writes,
+        [](int i) {
+            const uint8_t slot = static_cast<uint8_t>(i);
+            send_named(MSG_STRIP_NAME_WRITE, &slot, 1, strip_name(i));
+        },
+        &engine().strip_name_finals);
+}
+
+// Unanswered last attempts: the parameter or name is read back from the data center.
+void given_up_step() {
+    engine_state& s = engine();
+    final_step(
+        s.write_finals, [](size_t id) { return param_write_marks().test(id); },
+        [](size_t id) { param_request(static_cast<int>(id)); });
+    final_step(
+        s.mode_name_finals, [&](size_t i) { return s.mode_name_writes.test(i); },
+        [&](size_t i) { s.mode_name_reads.mark(i); });
+    final_step(
+        s.strip_name_finals, [&](size_t i) { return s.strip_name_writes.test(i); },
+        [&](size_t i) { s.strip_name_reads.mark(i); });
 }
 
 void tick_schedulers_run() {
+    given_up_step();
     write_scheduler_step();
     mode_recall_step();
     mode_save_step();
