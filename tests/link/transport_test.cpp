@@ -156,7 +156,21 @@ class TcpLink : public LinkTest {
         app.link_type = LINK_TCP;
     }
     void step() { transport_receive(queue.get()); }
+    // Opens the link to a listener of this test and accepts it: the data center's end, or -1.
+    int connected_server() {
+        listener = net::tcp_listener();
+        link_config.tcp_port = net::local_port(listener);
+        transport_open();
+        if (!drive([&] { step(); }, [] { return tcp_status_get().state == TCP_CONNECTED; }))
+            return -1;
+        return accept(listener, nullptr, nullptr);
+    }
+    void TearDown() override {
+        LinkTest::TearDown();
+        if (listener >= 0) close(listener);
+    }
     manual_clock clock{100000};
+    int listener = -1;
 };
 
 TEST_F(TcpLink, ReconnectsOnlyAfterMoreThan5000msDisconnected) {
@@ -189,11 +203,7 @@ TEST_F(TcpLink, AbandonsAnAttemptAfter2001ms) {
 }
 
 TEST_F(TcpLink, ConnectsCarriesFramesAndDropsWhenThePeerCloses) {
-    int listener = net::tcp_listener();
-    link_config.tcp_port = net::local_port(listener);
-    transport_open();
-    ASSERT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_CONNECTED; }));
-    int server = accept(listener, nullptr, nullptr);
+    int server = connected_server();
     ASSERT_GE(server, 0);
 
     frame_send(PROBE.data(), static_cast<int>(PROBE.size()));
@@ -210,15 +220,10 @@ TEST_F(TcpLink, ConnectsCarriesFramesAndDropsWhenThePeerCloses) {
 
     close(server);
     EXPECT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_DISCONNECTED; }));
-    close(listener);
 }
 
 TEST_F(TcpLink, AFullQueueTakesOnlyWhatFitsAndTheRestLater) {
-    int listener = net::tcp_listener();
-    link_config.tcp_port = net::local_port(listener);
-    transport_open();
-    ASSERT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_CONNECTED; }));
-    int server = accept(listener, nullptr, nullptr);
+    int server = connected_server();
     ASSERT_GE(server, 0);
     const bytes filler(RECEIVE_QUEUE_SIZE - 24, 0x11);
     ASSERT_TRUE(ring_write(queue.get(), filler.data(), static_cast<int32_t>(filler.size())));
@@ -233,7 +238,6 @@ TEST_F(TcpLink, AFullQueueTakesOnlyWhatFitsAndTheRestLater) {
     drive([&] { got += transport_receive(queue.get()); }, [&] { return got >= 100; });
     EXPECT_EQ(net::queued(queue.get()), stream);
     close(server);
-    close(listener);
 }
 
 TEST_F(TcpLink, ClosedTransportIsNotReopened) {
