@@ -11,6 +11,7 @@
 
 #include "app/core_reset.h"
 #include "core/app_state.h"
+#include "engine_loop.h"
 #include "link/transport.h"
 #include "platform/posix/wake.h"
 #include "protocol/engine.h"
@@ -46,20 +47,6 @@ class engine_sim : public ::testing::Test {
         app.link_type = LINK_UDP;
         transport_open();
         peer_address_set(htonl(INADDR_LOOPBACK));
-    }
-
-    // Runs the main loop's protocol side until `done` holds or `limit_ms` passed.
-    bool pump_until(const std::function<bool()>& done, int limit_ms = 10000) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        for (int pass = 0; pass < 100000 && std::chrono::steady_clock::now() < deadline; ++pass) {
-            pollfd p{wake_init(), POLLIN, 0};
-            poll(&p, 1, static_cast<int>(TICK_PERIOD_MS));
-            wake_drain();
-            protocol_pump();
-            if (done()) return true;
-        }
-        return false;
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include "app/core_reset.h"
 #include "core/app_state.h"
+#include "engine_loop.h"
 #include "link/net_helpers.h"
 #include "link/transport.h"
 #include "platform/posix/wake.h"
@@ -96,20 +97,6 @@ class hidden_frames : public ::testing::TestWithParam<const char*> {
         param_hooks_set(&table_hooks);
     }
     void TearDown() override { core_state_reset(); }
-
-    // Pump passes, as the main loop runs them on wake-ups, until `done` or two seconds.
-    template <class Done>
-    bool pump_until(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        for (int pass = 0; pass < 10000 && std::chrono::steady_clock::now() < deadline; ++pass) {
-            pollfd p{wake_init(), POLLIN, 0};
-            poll(&p, 1, static_cast<int>(TICK_PERIOD_MS));
-            wake_drain();
-            protocol_pump();
-            if (done()) return true;
-        }
-        return false;
-    }
 };
 
 TEST_P(hidden_frames, cut_anywhere_only_the_real_frames_are_handled) {
@@ -134,7 +121,7 @@ TEST_P(hidden_frames, cut_anywhere_only_the_real_frames_are_handled) {
         hooks.wifi.clear();
         ASSERT_TRUE(end->write(bytes(all.begin(), all.begin() + static_cast<long>(cut))));
         ASSERT_TRUE(end->write(bytes(all.begin() + static_cast<long>(cut), all.end())));
-        ASSERT_TRUE(pump_until([&] { return !hooks.wifi.empty(); }));
+        ASSERT_TRUE(pump_until([&] { return !hooks.wifi.empty(); }, 2000));
         ++lists;
         EXPECT_EQ(hooks.wifi, h.names);
         EXPECT_EQ(param_get(159), 160) << "the read answer before the list";
