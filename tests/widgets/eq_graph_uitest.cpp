@@ -394,18 +394,24 @@ TEST_F(eq_graph_ui, default_picture_has_the_documented_grid_labels_curve_and_han
 
 TEST_F(eq_graph_ui, dragging_picture_shows_fill_held_curve_and_box) {
     eq_band_set_gain(*g->band(2), 12);
-    eq_band_set_freq(*g->hpf(), 120);
     settle();
-    eq_band* b = g->band(0);
+    eq_band* b = g->band(1);
     press(g, at(g->handle_center(*b)));
     move(g, {col_x(90), eq_plot_db_to_y(plot(), 9)});
+    EXPECT_EQ(g->selected(), b);
     settle();
     const QImage img = shoot(g, "eq_graph_dragging");
     // The fill reaches the 0 dB line, not the bottom.
-    const int j3 = eq_plot_freq_to_col(plot().plot_w, g->band(2)->freq);
+    // Right of band 3's column, where the info box does not reach.
+    const int j3 = eq_plot_freq_to_col(plot().plot_w, g->band(2)->freq) + 15;
     EXPECT_TRUE(colour_near(img, off_grid({col_x(j3), plot().zero_row() - 1}),
                             blend(bg(), red(), fill_opa(EQ_GRAPH_FILL_OPA))));
     EXPECT_TRUE(colour_near(img, off_grid({col_x(j3), plot().zero_row() + 2}), bg()));
+    // Under the held band's own curve its grey fill lies over the red one.
+    const QColor red_fill = blend(bg(), red(), fill_opa(EQ_GRAPH_FILL_OPA));
+    EXPECT_TRUE(colour_near(
+        img, off_grid({col_x(90), plot().zero_row() - 3}),
+        blend(red_fill, rgb565(COLOR_EQ_HELD_CURVE), fill_opa(EQ_GRAPH_HELD_CURVE_OPA))));
     release(g, {col_x(90), eq_plot_db_to_y(plot(), 9)});
 }
 
