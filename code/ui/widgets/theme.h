@@ -49,6 +49,11 @@ inline constexpr uint16_t COLOR_MEDIA_HEADER = 0x5BD7;
 inline constexpr uint16_t COLOR_LIST_CHECKED = 0x763E;
 inline constexpr uint16_t COLOR_EQ_BAND = 0xFB37;
 inline constexpr uint16_t COLOR_LOW_PASS = 0x001F;
+inline constexpr uint16_t COLOR_HIGH_PASS = 0xF800;
+inline constexpr uint16_t COLOR_EQ_BAND_HELD = 0x07E0;
+inline constexpr uint16_t COLOR_EQ_GRID_OUTER = 0x738E;  // solid frame lines
+inline constexpr uint16_t COLOR_EQ_GRID_INNER = 0x4A49;  // dashed inner lines
+inline constexpr uint16_t COLOR_EQ_HELD_CURVE = 0x4A49;  // the held band's own curve
 
 // Strips: name tags and knob families by strip type
 inline constexpr uint16_t COLOR_TAG_CHANNEL = 0x8410;
