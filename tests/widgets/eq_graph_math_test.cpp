@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         text_case{"high_pass_off", eq_band_make_cut(EQ_KIND_HPF, EQ_HPF_OFF_FREQ, 20), "OFF"},
         text_case{"high_pass_below_100", eq_band_make_cut(EQ_KIND_HPF, 80, 20), "F:80.0"},
-        text_case{"low_pass_off", eq_band_make_cut(EQ_KIND_LPF, EQ_LPF_OFF_FREQ, 21), "OFF"},
+        text_case{"low_pass_off", eq_band_make_cut(EQ_KIND_LPF, EQ_LPF_OFF_FREQ, 21), "F:20.0k"},
         text_case{"low_pass_at_20k", eq_band_make_cut(EQ_KIND_LPF, 20000, 21), "F:20.0k"},
         // A peaking band at its lowest frequency still works: no "OFF".
         text_case{"band_at_its_lowest_frequency",

@@ -142,8 +142,9 @@ eq_box eq_plot_info_box(const eq_plot& p, eq_point handle) {
 std::string eq_info_text(const eq_band& band) {
     char text[64];
     const double f = band.freq;
-    const bool off = (band.kind == EQ_KIND_HPF && f <= EQ_HPF_OFF_FREQ) ||
-                     (band.kind == EQ_KIND_LPF && f >= EQ_LPF_OFF_FREQ);
+    // Below 20 Hz only a high-pass is off; a band there still works. A low-pass turned off
+    // at 20001 Hz shows its frequency, 20.0k.
+    const bool off = band.kind == EQ_KIND_HPF && f < 20;
     if (off)
         std::snprintf(text, sizeof text, "OFF");
     else if (f < 100)
