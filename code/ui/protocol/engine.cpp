@@ -247,6 +247,10 @@ uint32_t writes_given_up() {
     return state.writes_given_up;
 }
 
+uint32_t reads_given_up() {
+    return state.reads_given_up;
+}
+
 const char* mode_name(int mode) {
     if (mode < 1 || mode > MODE_COUNT) return "";
     return state.mode_names[mode - 1];

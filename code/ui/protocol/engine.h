@@ -58,6 +58,9 @@ inline constexpr uint32_t TICK_CATCH_UP_MAX = 5;
 // Writes (parameters, mode and strip names) given up unanswered since the engine started;
 // each was read back from the data center.
 uint32_t writes_given_up();
+// Reads whose every round of attempts went unanswered since the engine started.
+inline constexpr int READ_ROUNDS = 4;
+uint32_t reads_given_up();
 
 const char* mode_name(int mode);
 // Stores a name without marking it for writing (at most 31 bytes).
