@@ -24,6 +24,7 @@
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "sim_process.h"
+#include "table_agreement.h"
 
 namespace {
 
@@ -140,39 +141,7 @@ class fault_load : public ::testing::Test {
         return false;
     }
 
-    // The simulator's whole table, through its command input (no loss there).
-    std::vector<uint16_t> sim_table() {
-        sim.command("dump");
-        std::vector<uint16_t> table;
-        bool in = false;
-        for (int k = 0; k < 100000; ++k) {
-            const std::string line = sim.read_line(5000);
-            if (line.empty() || line == "dump end") break;
-            if (line == "dump begin") {
-                in = true;
-                table.clear();
-            } else if (in && line.find('=') != std::string::npos) {
-                table.push_back(static_cast<uint16_t>(std::stoul(line.substr(line.find('=') + 1))));
-            }
-        }
-        return table;
-    }
-
-    // Ids (meters aside) where the surface's table differs from the simulator's, as text.
-    std::string disagreement() {
-        const std::vector<uint16_t> theirs = sim_table();
-        if (theirs.size() != PARAM_COUNT)
-            return "simulator dump has " + std::to_string(theirs.size()) + " values";
-        std::string out;
-        int n = 0;
-        for (int id = 0; id < PARAM_COUNT; ++id) {
-            if (param_is_volatile(id) || param_get(id) == theirs[static_cast<size_t>(id)]) continue;
-            if (++n <= 20)
-                out += " " + std::to_string(id) + ":" + std::to_string(param_get(id)) + "/" +
-                       std::to_string(theirs[static_cast<size_t>(id)]);
-        }
-        return n == 0 ? "" : std::to_string(n) + " ids differ (id:surface/simulator):" + out;
-    }
+    std::string disagreement() { return table_disagreement(sim.table()); }
 
     // Frames the simulator received (handled or lost on the way in), by its event lines.
     int frames_received() {
