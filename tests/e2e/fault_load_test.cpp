@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core_reset.h"
@@ -238,6 +239,31 @@ TEST_F(fault_load, a_foreign_identity_stops_the_link_and_nothing_more_is_sent) {
         "after the foreign identity: %zu frames handed to the stopped link, none "
         "arrived\n",
         tap.sent.size() - sent_before);
+}
+
+// Notifications worth nearly twice the transport's fifo arrive while the main loop is busy
+// elsewhere: they wait (in the socket) instead of being cut, and every one lands afterwards.
+TEST_F(fault_load, a_flood_arriving_while_the_loop_is_busy_loses_nothing) {
+    constexpr int COUNT = 200;  // 9 bytes each: 1,800 bytes
+    constexpr uint16_t FIRST = PARAM_CHANNEL_FIRST;
+    ASSERT_NO_FATAL_FAILURE(connect({}));
+    param_request(PARAM_STATUS);  // the keep-alive poll makes the surface its client
+    ASSERT_TRUE(pump_until([] { return app.link_online == 1; }, 3000));
+    std::vector<uint16_t> expected;
+    for (int id = FIRST; id < FIRST + COUNT; ++id)
+        expected.push_back(static_cast<uint16_t>(param_get(id) ^ 1));
+    sim.command("burst " + std::to_string(COUNT) + " 0 " + std::to_string(FIRST));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the busy loop
+    int arrived = 0;
+    const bool all = pump_until(
+        [&] {
+            arrived = 0;
+            for (int k = 0; k < COUNT; ++k)
+                arrived += param_get(FIRST + k) == expected[static_cast<size_t>(k)];
+            return arrived == COUNT;
+        },
+        3000);
+    EXPECT_TRUE(all) << arrived << " of " << COUNT;
 }
 
 struct stray_sender {

@@ -48,6 +48,8 @@ inline constexpr int MODE_NAME_SIZE = 32;
 inline constexpr int SCENE_NAME_SLOTS = 64;
 inline constexpr int SCENE_NAME_SIZE = 32;
 inline constexpr uint32_t TICK_PERIOD_MS = 20;
+// Receive steps (each up to FIFO_CHUNK_MAX bytes, then extraction) in one pass at most.
+inline constexpr int RECEIVE_STEPS_MAX = 8;
 // Ticks one late pass makes up for. Enough for any timer jitter, and fewer than the six
 // between two attempts of a write, so a pass never sends the same write twice; after a
 // longer stall the rest are dropped (no answer could have come between them) and the
