@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -235,10 +236,16 @@ TEST_F(fault_load, a_foreign_identity_stops_the_link_and_nothing_more_is_sent) {
     pump_until([] { return false; }, 2500);
     EXPECT_GT(received_before, 0);
     EXPECT_EQ(frames_received(), received_before) << sim.output();
+    std::map<int, int> types;
+    for (size_t i = sent_before; i < tap.sent.size(); ++i)
+        ++types[tap.sent[i][2]];
+    std::string by_type;
+    for (const auto& [type, n] : types)
+        by_type += " type " + std::to_string(type) + ": " + std::to_string(n);
     std::printf(
-        "after the foreign identity: %zu frames handed to the stopped link, none "
+        "after the foreign identity: %zu frames handed to the stopped link (%s), none "
         "arrived\n",
-        tap.sent.size() - sent_before);
+        tap.sent.size() - sent_before, by_type.c_str());
 }
 
 // Notifications worth nearly twice the transport's fifo arrive while the main loop is busy
