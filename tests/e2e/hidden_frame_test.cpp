@@ -1,7 +1,7 @@
 // Frames hidden in names, through the real transports and the pump: a read answer and a network
-// list whose names are whole frames, cut in two at every byte and sent as two writes. The
-// pump moves at most 320 bytes a pass, so a real frame is often cut at a pass; only the two
-// real frames may ever be handled.
+// list whose names are whole frames, cut in two at every byte and sent as two writes. Each
+// receive step of the pump moves at most 320 bytes and frames are extracted after every step,
+// so a real frame is often cut at a step; only the two real frames may ever be handled.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -112,7 +112,7 @@ TEST_P(hidden_frames, cut_anywhere_only_the_real_frames_are_handled) {
     }
     const hostile_stream h = make_hostile_stream();
     const bytes all = h.joined();
-    ASSERT_GT(all.size(), static_cast<size_t>(FIFO_CHUNK_MAX)) << "more than one pass moves";
+    ASSERT_GT(all.size(), static_cast<size_t>(FIFO_CHUNK_MAX)) << "more than one step moves";
     const uint16_t fader_before = param_get(PARAM_MAIN_LEFT_FADER);
     int lists = 0;
     for (size_t cut = 1; cut < all.size(); ++cut) {

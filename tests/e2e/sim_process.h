@@ -118,6 +118,31 @@ class sim_process {
 
     const std::string& output() const { return output_; }
 
+    // The simulator's whole table through its "dump" command (no loss on that path); empty
+    // when it did not arrive within `timeout_ms`. Lines not read yet before it are consumed.
+    std::vector<uint16_t> table(int timeout_ms = 5000) {
+        command("dump");
+        std::vector<uint16_t> values;
+        bool in = false;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (int k = 0; k < 1000000 && std::chrono::steady_clock::now() < deadline; ++k) {
+            const std::string line = read_line(timeout_ms);
+            if (line.empty()) break;
+            if (line == "dump begin") {
+                in = true;
+                values.clear();
+            } else if (line == "dump end") {
+                if (in) return values;
+            } else if (in) {
+                const auto eq = line.find('=');
+                if (eq != std::string::npos)
+                    values.push_back(static_cast<uint16_t>(std::stoul(line.substr(eq + 1))));
+            }
+        }
+        return {};
+    }
+
     int udp_port = 0;
     int tcp_port = 0;
 

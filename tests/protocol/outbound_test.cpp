@@ -160,17 +160,42 @@ TEST_F(outbound, reads_run_on_every_pass_writes_only_on_the_tick) {
     EXPECT_EQ(link.of_type(MSG_PARAM_WRITE).size(), 1u);
 }
 
-TEST_F(outbound, unanswered_read_is_retried_every_sixth_pass_four_times) {
+// Four attempts a round, every sixth pass, for READ_ROUNDS rounds; then given up and counted.
+TEST_F(outbound, unanswered_read_is_retried_every_sixth_pass_for_four_rounds_of_four) {
     param_request(100);
     std::vector<int> passes;
-    for (int pass = 0; pass < 30; ++pass) {
+    for (int pass = 0; pass < 6 * 4 * READ_ROUNDS + 30; ++pass) {
         link.sent.clear();
         protocol_pump();
         if (!link.of_type(MSG_PARAM_READ).empty()) passes.push_back(pass);
     }
-    EXPECT_EQ(passes, (std::vector<int>{0, 6, 12, 18}));
+    std::vector<int> expected;
+    for (int k = 0; k < 4 * READ_ROUNDS; ++k)
+        expected.push_back(6 * k);
+    EXPECT_EQ(passes, expected);
     EXPECT_FALSE(param_read_pending(100));
     EXPECT_FALSE(reads_pending());
+    EXPECT_EQ(reads_given_up(), 1u);
+}
+
+// An answer ends the rounds: a later request starts from the first round again.
+TEST_F(outbound, an_answered_read_starts_its_next_request_with_all_rounds) {
+    param_request(100);
+    for (int pass = 0; pass < 6 * 4 * (READ_ROUNDS - 1); ++pass)
+        protocol_pump();
+    ASSERT_TRUE(param_read_pending(100)) << "in its last round";
+    feed(make_frame(MSG_PARAM_READ, pairs({{100, 7}})));
+    protocol_pump();
+    ASSERT_FALSE(param_read_pending(100));
+    param_request(100);
+    int sent = 0;
+    for (int pass = 0; pass < 6 * 4 * READ_ROUNDS + 30; ++pass) {
+        link.sent.clear();
+        protocol_pump();
+        sent += static_cast<int>(link.of_type(MSG_PARAM_READ).size());
+    }
+    EXPECT_EQ(sent, 4 * READ_ROUNDS);
+    EXPECT_EQ(reads_given_up(), 1u);
 }
 
 TEST_F(outbound, lock_state_leads_every_read_frame_it_is_due_in) {

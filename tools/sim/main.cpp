@@ -54,6 +54,7 @@ struct options {
     uint32_t heartbeat_ms = HEARTBEAT_PERIOD_MS;
     uint32_t media_ms = 1000;
     double drop = 0.0;
+    double drop_in = 0.0;
     uint32_t seed = 1;
     int silent_after_s = -1;
     bool verbose = false;
@@ -74,6 +75,7 @@ const char USAGE[] =
     "  --heartbeat-ms N      heartbeat period (default 1000, 0 = none)\n"
     "  --media-ms N          media module status period (default 1000, 0 = none)\n"
     "  --drop FRACTION       drop this fraction (0..1) of the frames it sends\n"
+    "  --drop-in FRACTION    drop this fraction (0..1) of the frames it receives\n"
     "  --seed N              seed of the drop decisions (default 1)\n"
     "  --no-ack              apply writes without acknowledging them\n"
     "  --silent-after S      stop answering and sending after S seconds\n"
@@ -82,6 +84,11 @@ const char USAGE[] =
     "commands on standard input, one per line:\n"
     "  set ID VALUE [ID VALUE ...]   store and notify (type 37)\n"
     "  key N | control C VALUE       panel events (type 96)\n"
+    "  burst N MS FIRST              N notifications of one value each, ids FIRST..FIRST+N-1\n"
+    "                                (lowest bit flipped), spread evenly over MS ms\n"
+    "  stray ADDR PORT ID VALUE ...  a notification to the surface from ADDR:PORT (127.x.y.z,\n"
+    "                                PORT 0 = any), not stored\n"
+    "  dump                          the table: 'dump begin', ID=VALUE lines, 'dump end'\n"
     "  silent | talk | quit\n";
 
 uint32_t now_ms() {
@@ -175,12 +182,12 @@ bool parse_options(int argc, char** argv, options& o) {
             auto n = number(v, 0, 3600000);
             if (!n) return std::fprintf(stderr, "qxr90-sim: bad period '%s'\n", v), false;
             (a == "--heartbeat-ms" ? o.heartbeat_ms : o.media_ms) = static_cast<uint32_t>(*n);
-        } else if (a == "--drop") {
+        } else if (a == "--drop" || a == "--drop-in") {
             char* end = nullptr;
             double d = std::strtod(v, &end);
             if (end == v || *end || !(d >= 0.0 && d <= 1.0))
-                return std::fprintf(stderr, "qxr90-sim: --drop takes 0..1\n"), false;
-            o.drop = d;
+                return std::fprintf(stderr, "qxr90-sim: %s takes 0..1\n", a.c_str()), false;
+            (a == "--drop" ? o.drop : o.drop_in) = d;
         } else if (a == "--seed") {
             auto n = number(v, 0, 0xFFFFFFFFL);
             if (!n) return std::fprintf(stderr, "qxr90-sim: bad seed '%s'\n", v), false;
@@ -229,7 +236,7 @@ std::string endpoint_text(const sockaddr_in& a) {
 
 class simulator {
   public:
-    explicit simulator(const options& o) : opt_(o), rng_(o.seed) {
+    explicit simulator(const options& o) : opt_(o), rng_(o.seed), rng_in_(o.seed ^ 0x5EEDu) {
         sim_init(state_, o.config);
         sim_media_init(media_);
         tcp_queue_ = ring_create(TCP_QUEUE_SIZE, false);
@@ -273,7 +280,8 @@ class simulator {
             if (tcp_listen_ >= 0) fds.push_back({tcp_listen_, POLLIN, 0});
             if (tcp_conn_ >= 0) fds.push_back({tcp_conn_, POLLIN, 0});
             if (stdin_open_) fds.push_back({STDIN_FILENO, POLLIN, 0});
-            int r = poll(fds.data(), fds.size(), LOOP_WAIT_MS);
+            // A burst in progress is paced by the millisecond.
+            int r = poll(fds.data(), fds.size(), burst_.count > 0 ? 1 : LOOP_WAIT_MS);
             if (r < 0 && errno != EINTR) break;
             for (const auto& p : fds) {
                 if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -336,6 +344,11 @@ class simulator {
     }
 
     void handle(const uint8_t* f, int n, const sockaddr_in* from) {
+        if (opt_.drop_in > 0.0 &&
+            std::uniform_real_distribution<double>(0.0, 1.0)(rng_in_) < opt_.drop_in) {
+            event("lost on the way in: type %u (%d bytes)", f[2], n);
+            return;
+        }
         uint32_t now = now_ms();
         std::vector<sim_frame> out;
         bool quiet = silent();
@@ -446,6 +459,35 @@ class simulator {
             uint16_t value = static_cast<uint16_t>(verb == "key" ? a : b);
             emit_to_clients(sim_panel_event(id, value));
             event("panel %s %ld", verb.c_str(), a);
+        } else if (verb == "burst") {
+            long n = 0, ms = 0, first = 0;
+            in >> n >> ms >> first;
+            if (n < 1 || ms < 0 || ms > 60000 || first < 0 || first + n > PARAM_COUNT) {
+                event("bad burst");
+                return;
+            }
+            burst_ = {static_cast<int>(n), static_cast<uint32_t>(ms), static_cast<uint16_t>(first),
+                      0, now_ms()};
+            event("burst of %ld over %ld ms from %ld", n, ms, first);
+        } else if (verb == "stray") {
+            std::string address;
+            long port = -1, id = 0, value = 0;
+            in >> address >> port;
+            std::vector<uint8_t> p;
+            while (in >> id >> value)
+                if (id >= 0 && id < PARAM_COUNT && value >= 0 && value <= 0xFFFF)
+                    for (long w : {id, value}) {
+                        p.push_back(static_cast<uint8_t>(w >> 8));
+                        p.push_back(static_cast<uint8_t>(w));
+                    }
+            send_stray(address, port, sim_build(MSG_PARAM_NOTIFY, p));
+        } else if (verb == "dump") {
+            uint32_t now = now_ms();
+            std::printf("dump begin\n");
+            for (int id = 0; id < PARAM_COUNT; ++id)
+                std::printf("%d=%u\n", id, sim_param(state_, static_cast<uint16_t>(id), now));
+            std::printf("dump end\n");
+            std::fflush(stdout);
         } else if (verb == "silent" || verb == "talk") {
             silent_by_command_ = verb == "silent";
             event("%s", verb.c_str());
@@ -456,8 +498,46 @@ class simulator {
         }
     }
 
+    // A datagram to the surface from another loopback endpoint than the data center's own.
+    void send_stray(const std::string& address, long port, const sim_frame& f) {
+        in_addr a{};
+        if (!udp_client_ || f.empty() || port < 0 || port > 65535 ||
+            inet_pton(AF_INET, address.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) {
+            event("stray not sent (no surface or bad address)");
+            return;
+        }
+        int s = bound_socket(SOCK_DGRAM, ntohl(a.s_addr), static_cast<int>(port));
+        if (s < 0) {
+            event("stray: cannot bind %s:%ld: %s", address.c_str(), port, std::strerror(errno));
+            return;
+        }
+        ssize_t n = sendto(s, f.data(), f.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&*udp_client_), sizeof *udp_client_);
+        event("stray from %s:%u: %zd bytes", address.c_str(), port_of(s), n);
+        close(s);
+    }
+
+    // Sends the notifications of the burst that are due by now.
+    void burst_step(uint32_t now) {
+        burst& b = burst_;
+        while (b.sent < b.count) {
+            uint64_t due = b.ms * static_cast<uint64_t>(b.sent) / static_cast<uint64_t>(b.count);
+            if (now - b.start_ms < due) break;
+            uint16_t id = static_cast<uint16_t>(b.first + b.sent);
+            for (const auto& f :
+                 sim_notify(state_, {{id, static_cast<uint16_t>(state_.params[id] ^ 1u)}}))
+                emit_to_clients(f);
+            ++b.sent;
+        }
+        if (b.count > 0 && b.sent == b.count) {
+            event("burst done: %d notifications in %u ms", b.count, now - b.start_ms);
+            b = {};
+        }
+    }
+
     void timers() {
         uint32_t now = now_ms();
+        burst_step(now);
         if (opt_.heartbeat_ms && static_cast<int32_t>(now - next_heartbeat_) >= 0) {
             next_heartbeat_ = now + opt_.heartbeat_ms;
             if (udp_client_ || tcp_conn_ >= 0) emit_to_clients(sim_heartbeat(state_));
@@ -475,10 +555,20 @@ class simulator {
         }
     }
 
+    struct burst {
+        int count = 0;
+        uint32_t ms = 0;
+        uint16_t first = 0;
+        int sent = 0;
+        uint32_t start_ms = 0;
+    };
+
     options opt_;
+    burst burst_;
     sim_state state_;
     sim_media media_;
     std::mt19937 rng_;
+    std::mt19937 rng_in_;  // its own stream: adding receive loss keeps the send drops of a seed
     int udp_ = -1;
     int tcp_listen_ = -1;
     int tcp_conn_ = -1;

@@ -19,6 +19,8 @@ namespace {
 constexpr int PUMP_PERIOD_MS = 20;
 constexpr int STATUS_PERIOD_MS = 1000;
 
+std::chrono::microseconds longest_pass{0};
+
 const int ROOT_PAGES[] = {PAGE_HOME, PAGE_HOME_LAYER, PAGE_INPUT,  PAGE_OUTPUT,
                           PAGE_EFX,  PAGE_DCA,        PAGE_PLAYER, PAGE_SETTING};
 
@@ -60,5 +62,18 @@ app_runtime::app_runtime() {
 app_runtime::~app_runtime() = default;
 
 void app_runtime::main_loop_step() {
-    if (app.ui_ready) protocol_pump();
+    if (!app.ui_ready) return;
+    const auto start = std::chrono::steady_clock::now();
+    protocol_pump();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (took > longest_pass) longest_pass = took;
+}
+
+std::chrono::microseconds app_runtime::longest_step() {
+    return longest_pass;
+}
+
+void app_runtime::longest_step_reset() {
+    longest_pass = std::chrono::microseconds{0};
 }

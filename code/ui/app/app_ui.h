@@ -3,6 +3,7 @@
 // end-to-end tests and benches can build the whole surface inside their own process.
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 
 #include "app/app_wiring.h"
@@ -27,6 +28,10 @@ class app_runtime : public QObject {
     ~app_runtime() override;
     // One pass of the protocol side of the main loop (also run by the timers).
     static void main_loop_step();
+    // The longest of those passes since the last reset: how long the window can be kept
+    // waiting by incoming traffic.
+    static std::chrono::microseconds longest_step();
+    static void longest_step_reset();
 
   private:
     QTimer pump_timer_;

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int UDP_WAIT_MS = 10;
+constexpr int FULL_FIFO_WAIT_MS = 1;
 
 std::atomic<bool> udp_running{false};
 
@@ -48,6 +49,15 @@ void reader_main(udp_transport* t, uint16_t peer_port) {
     while (udp_running.load(std::memory_order_acquire)) {
         pollfd p{t->sock, POLLIN, 0};
         if (poll(&p, 1, UDP_WAIT_MS) <= 0 || !(p.revents & POLLIN)) continue;
+        // A datagram enters the fifo whole or waits in the socket's buffer until there is
+        // room: bytes dropped from its middle would cut a frame.
+        const ssize_t size = recv(t->sock, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+        const int32_t room = t->fifo.fifo_size - 1 - fifo_count(&t->fifo);
+        if (size > room && size < t->fifo.fifo_size) {
+            wake_ui();
+            poll(nullptr, 0, FULL_FIFO_WAIT_MS);
+            continue;
+        }
         sockaddr_in from{};
         iovec iov{t->buffer, sizeof t->buffer};
         msghdr msg{};

@@ -232,7 +232,9 @@ ring_buffer* protocol_ring() {
 
 void protocol_pump() {
     ring_buffer* ring = protocol_ring();
-    if (io->receive(ring) > 0) {
+    // One chunk a pass falls behind a flood of small frames when passes come slowly (a busy
+    // machine); a few steps more keep up with the reader without holding the window long.
+    for (int step = 0; step < RECEIVE_STEPS_MAX && io->receive(ring) > 0; ++step) {
         extract_all(false);
         if (ring_count(ring) > 0) extract_all(true);
     }
@@ -245,6 +247,10 @@ void protocol_pump() {
 
 uint32_t writes_given_up() {
     return state.writes_given_up;
+}
+
+uint32_t reads_given_up() {
+    return state.reads_given_up;
 }
 
 const char* mode_name(int mode) {

@@ -48,6 +48,8 @@ inline constexpr int MODE_NAME_SIZE = 32;
 inline constexpr int SCENE_NAME_SLOTS = 64;
 inline constexpr int SCENE_NAME_SIZE = 32;
 inline constexpr uint32_t TICK_PERIOD_MS = 20;
+// Receive steps (each up to FIFO_CHUNK_MAX bytes, then extraction) in one pass at most.
+inline constexpr int RECEIVE_STEPS_MAX = 8;
 // Ticks one late pass makes up for. Enough for any timer jitter, and fewer than the six
 // between two attempts of a write, so a pass never sends the same write twice; after a
 // longer stall the rest are dropped (no answer could have come between them) and the
@@ -58,6 +60,9 @@ inline constexpr uint32_t TICK_CATCH_UP_MAX = 5;
 // Writes (parameters, mode and strip names) given up unanswered since the engine started;
 // each was read back from the data center.
 uint32_t writes_given_up();
+// Reads whose every round of attempts went unanswered since the engine started.
+inline constexpr int READ_ROUNDS = 4;
+uint32_t reads_given_up();
 
 const char* mode_name(int mode);
 // Stores a name without marking it for writing (at most 31 bytes).

@@ -57,6 +57,9 @@ struct engine_state {
     pending_marks<MODE_COUNT> mode_name_finals;
     pending_marks<STRIP_NAME_SLOTS> strip_name_finals;
     uint32_t writes_given_up = 0;
+    // Rounds of attempts each read has had without an answer, and reads given up after all.
+    std::array<uint8_t, PARAM_COUNT> read_rounds{};
+    uint32_t reads_given_up = 0;
     mode_request recall, save;
     bool recall_succeeded = false;
     bool save_succeeded = false;

@@ -62,6 +62,7 @@ void apply_values(const uint8_t* f, int len) {
         if (p.id > PARAM_LAST) continue;
         param_put(p.id, p.value);
         param_read_marks().settle(p.id);
+        engine().read_rounds[p.id] = 0;
         stored = true;
     }
     if (stored) panel_refresh_soon();

@@ -180,6 +180,26 @@ void write_scheduler_step() {
     if (pairs > 0) send_message(MSG_PARAM_WRITE, payload, pairs * PAIR_SIZE);
 }
 
+namespace {
+
+// The last attempt of a round went out: a lost batch of a full read would otherwise leave
+// stale values on screen unnoticed, so the read gets further rounds before it is given up.
+void read_round_end(pending_marks<PARAM_COUNT>& reads, uint16_t id) {
+    engine_state& s = engine();
+    if (++s.read_rounds[id] < READ_ROUNDS) {
+        reads.mark(id);
+        reads.state[id] =
+            retry_make(reads.state[id], retry_attempts(RETRY_FRESH), RETRY_WAIT_AFTER_SEND);
+        return;
+    }
+    s.read_rounds[id] = 0;
+    ++s.reads_given_up;
+    if (app.print_sent_frames)
+        log_printf("read given up: id %u (%u in all)\n", id, s.reads_given_up);
+}
+
+}  // namespace
+
 void read_scheduler_step() {
     pending_marks<PARAM_COUNT>& reads = param_read_marks();
     if (!reads.pending) return;
@@ -189,9 +209,14 @@ void read_scheduler_step() {
     // The lock state leads the list, so an unlock is seen as early as possible.
     if (reads.test(PARAM_LOCK_STATE) && retry_attempts(reads.state[PARAM_LOCK_STATE]) != 0) {
         ++looked;
-        if (look(reads, PARAM_LOCK_STATE)) put_be16(payload + 2 * ids++, PARAM_LOCK_STATE);
+        const retry_action a = look(reads, PARAM_LOCK_STATE);
+        if (a != RETRY_HOLD) put_be16(payload + 2 * ids++, PARAM_LOCK_STATE);
+        if (a == RETRY_SEND_LAST) read_round_end(reads, PARAM_LOCK_STATE);
     }
-    scan_marks(reads, looked, ids, [&](uint16_t id, bool) { put_be16(payload + 2 * ids++, id); });
+    scan_marks(reads, looked, ids, [&](uint16_t id, bool last) {
+        put_be16(payload + 2 * ids++, id);
+        if (last) read_round_end(reads, id);
+    });
     if (ids > 0) send_message(MSG_PARAM_READ, payload, ids * 2);
 }
 
