@@ -7,16 +7,18 @@
 set -e
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
-core_only="-DQX_WITH_QT=OFF -DQX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo"
+# clang at -O1 with line tables only: quick to build, and the reports still name lines.
+core_only="-DQX_WITH_QT=OFF -DQX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=None \
+-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
 
-asan="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+asan="-O1 -gline-tables-only -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-asan $core_only -DCMAKE_CXX_FLAGS="$asan" -DCMAKE_C_FLAGS="$asan" \
     -DCMAKE_EXE_LINKER_FLAGS="$asan" >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j2
 
-tsan="-fsanitize=thread -fno-omit-frame-pointer"
+tsan="-O1 -gline-tables-only -fsanitize=thread -fno-omit-frame-pointer"
 cmake -S . -B build-tsan $core_only -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_C_FLAGS="$tsan" \
     -DCMAKE_EXE_LINKER_FLAGS="$tsan" >/dev/null
 cmake --build build-tsan -j"$jobs" --target test_link test_e2e qxr90-sim
