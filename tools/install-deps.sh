@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build, the program and the tests need (run as root).
 set -e
 PKGS="cmake g++ make pkg-config qt6-base-dev libcjson-dev libgtest-dev libgmock-dev \
-libbenchmark-dev fonts-droid-fallback fonts-font-awesome iproute2 util-linux"
+libbenchmark-dev fonts-droid-fallback fonts-font-awesome iproute2 util-linux \
+clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

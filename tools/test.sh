@@ -1,12 +1,15 @@
 #!/bin/sh
-# Installs, builds and runs every test. Tests run inside a private network namespace so that
-# nothing they send can leave this machine (loopback only).
+# Installs, builds and runs every test, then the sanitizer builds (tools/sanitize.sh) and a
+# short run of each fuzz target (tools/fuzz.sh). Everything runs inside a private network
+# namespace so that nothing the tests send can leave this machine (loopback only); any
+# failure fails the whole run.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 tools/build.sh
+steps='ctest --test-dir build --output-on-failure -j2 && tools/sanitize.sh && tools/fuzz.sh 12'
 if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
-    exec unshare -n sh -c 'ip link set lo up && QX_NETNS=1 ctest --test-dir build --output-on-failure -j2'
+    exec unshare -n sh -c "ip link set lo up && export QX_NETNS=1 && $steps"
 fi
 echo "warning: not root; running the tests without a private network namespace" >&2
-exec ctest --test-dir build --output-on-failure -j2
+exec sh -c "$steps"
