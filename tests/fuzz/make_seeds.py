@@ -100,7 +100,7 @@ for n, (t, p) in enumerate(samples):
 
 # value_parse: kind by table index, stored, raw entry, id, a double, then the text.
 texts = [b"-10", b"+3 dB", b"L 30%", b"r30", b"L=R", b"12.5", b"40 ms", b"1 : 4", b"85.3Hz",
-         b"1.5k", b"2kHz", b"off", b"-inf", b"192.168.1.20", b"0", b"65535", b"  7 "]
+         b"1.5k", b"2kHz", b"off", b"-inf", b"192.0.2.20", b"0", b"65535", b"  7 "]
 for n, t in enumerate(texts):
     s = seed().int8(0).int8(n * 3).intn(0x1234, 2).int8(n & 1).intn(100 + n * 97, 2)
     s.int8(n & 1).intn(0x3FF0000000000000 + n, 8).bytes(t)
