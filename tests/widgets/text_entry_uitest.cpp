@@ -18,6 +18,7 @@
 
 #include "app/ui_reset.h"
 #include "core/assets.h"
+#include "kit_screen.h"
 #include "widgets/theme.h"
 #include "widgets/ui_kit.h"
 
@@ -35,12 +36,9 @@ struct commit_call {
 class text_entry_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        ui_state_reset();
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 800);
-        ui_top_layer_set(window.get());
-        page = new QWidget(window.get());
-        box_style(page, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_PANEL, 0, 0);
+        screen.open();
+        window = screen.window.get();
+        page = screen.page;
         label = new QLabel("CH1", page);
         box_style(label, 240, 48, 0, OPA_COVER, COLOR_CONTROL, 4, 2);
         label->move(300, 200);
@@ -49,13 +47,9 @@ class text_entry_test : public ::testing::Test {
         label_center_vertically(label);
         button = new QPushButton("below", page);
         button->setGeometry(900, 600, 200, 60);
-        window->show();
-        obj_update_layout(window.get());
+        screen.show();
     }
-    void TearDown() override {
-        ui_state_reset();
-        window.reset();
-    }
+    void TearDown() override { screen.close(); }
 
     void begin(uint16_t flags, const char* initial = "CH1", uint16_t id = 0xFFFF) {
         text_entry_begin(
@@ -81,7 +75,8 @@ class text_entry_test : public ::testing::Test {
     void tap(QPoint p) { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, p); }
     void tap_outside() { tap(QPoint(40, 700)); }
 
-    std::unique_ptr<QWidget> window;
+    kit_screen screen;
+    QWidget* window = nullptr;
     QWidget* page = nullptr;
     QLabel* label = nullptr;
     QPushButton* button = nullptr;
@@ -277,7 +272,7 @@ TEST_F(text_entry_test, IconOnScreenTakesTheAreaAsIs) {
     text_entry_show_icon([](QWidget*, uint16_t, uint16_t, void*) {},
                          QRect(QPoint(600, 100), QPoint(799, 139)), true, label, 1, 0, nullptr);
     QWidget* icon = text_entry_icon();
-    EXPECT_EQ(icon->parentWidget(), window.get());
+    EXPECT_EQ(icon->parentWidget(), window);
     EXPECT_EQ(icon->pos(), QPoint(799 - icon->width(), 100));
     EXPECT_FALSE(res_pixmap("res/common/img_edit.png").isNull());
 }

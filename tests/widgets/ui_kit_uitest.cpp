@@ -11,6 +11,7 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/lang.h"
+#include "kit_screen.h"
 #include "widgets/theme.h"
 #include "widgets/ui_kit.h"
 
@@ -21,21 +22,14 @@ namespace {
 class kit_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        ui_state_reset();
-        window = std::make_unique<QWidget>();
-        window->resize(1280, 800);
-        ui_top_layer_set(window.get());
-        page = new QWidget(window.get());
-        box_style(page, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_PANEL, 0, 0);
+        screen.open();
+        window = screen.window.get();
+        page = screen.page;
         button = new QPushButton("OK", page);
         button->setGeometry(100, 100, 200, 60);
-        window->show();
-        obj_update_layout(window.get());
+        screen.show();
     }
-    void TearDown() override {
-        ui_state_reset();
-        window.reset();
-    }
+    void TearDown() override { screen.close(); }
 
     // A tap on the screen, delivered through the window like a real one.
     void tap(QPoint p) { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, p); }
@@ -54,7 +48,8 @@ class kit_test : public ::testing::Test {
     }
 
     manual_clock clock{100000};
-    std::unique_ptr<QWidget> window;
+    kit_screen screen;
+    QWidget* window = nullptr;
     QWidget* page = nullptr;
     QPushButton* button = nullptr;
 };
@@ -204,7 +199,7 @@ TEST_F(kit_test, StackViewShowsOnePanelAndIgnoresIndexBeyondCount) {
     EXPECT_EQ(stack_view_visible(v), p[1]);
     EXPECT_TRUE(p[0]->isHidden() && p[2]->isHidden());
 
-    obj_update_layout(window.get());
+    obj_update_layout(window);
     EXPECT_EQ(p[1]->geometry(), stack_view_widget(v)->rect());
     EXPECT_EQ(stack_view_widget(v)->size(), QSize(1280, 800));
 }
@@ -224,7 +219,7 @@ TEST_F(kit_test, GrowWidthFillsTheRestOfAFlexRow) {
     row->show();
     fixed->show();
     grow->show();
-    obj_update_layout(window.get());
+    obj_update_layout(window);
     EXPECT_EQ(row->geometry(), QRect(0, 0, 420, 120));
     EXPECT_EQ(fixed->geometry(), QRect(10, 10, 100, 100));
     EXPECT_EQ(grow->geometry(), QRect(110, 10, 300, 100));
@@ -255,7 +250,7 @@ TEST_P(flex_align_test, PlacesThreeItemsAlongTheMainAxis) {
     row->show();
     for (auto* it : items)
         it->show();
-    obj_update_layout(window.get());
+    obj_update_layout(window);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(items[i]->x(), c.x[i]) << "item " << i;
         EXPECT_EQ(items[i]->y(), 40) << "cross axis centred";
@@ -288,14 +283,14 @@ TEST_F(kit_test, ColumnWithGapPercentAndFloatingChildren) {
     col->show();
     for (auto* w : {a, badge, b})
         w->show();
-    obj_update_layout(window.get());
+    obj_update_layout(window);
     EXPECT_EQ(a->geometry(), QRect(0, 0, 100, 40));
     EXPECT_EQ(b->geometry(), QRect(0, 48, 200, 252));
     EXPECT_EQ(badge->geometry(), QRect(170, 0, 30, 20));
 }
 
 TEST_F(kit_test, TopLayerStaysAboveChildrenCreatedOrRaisedLater) {
-    auto* late = new QWidget(window.get());
+    auto* late = new QWidget(window);
     late->show();
     EXPECT_EQ(window->children().last(), ui_top_layer());
     EXPECT_EQ(ui_top_layer()->geometry(), window->rect());
@@ -436,7 +431,7 @@ TEST_F(kit_test, NoticeOverlayStartsHiddenAndCoversTheScreen) {
     notice_label()->setText("saving");
     notice_overlay()->show();
     ui_screen_raise(notice_overlay());
-    obj_update_layout(window.get());
+    obj_update_layout(window);
     EXPECT_EQ(notice_overlay()->geometry(), window->rect());
     EXPECT_EQ(notice_label()->palette().color(QPalette::WindowText), rgb565(COLOR_WHITE));
     EXPECT_EQ(window->children().last(), ui_top_layer());
