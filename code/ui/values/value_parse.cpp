@@ -57,8 +57,12 @@ const std::regex& pattern(pattern_id p) {
     return compiled[p];
 }
 
+// Longer than any value a person types. The matcher recurses once per character, so a
+// pasted or received text of some thousands of characters would overflow the stack.
+constexpr size_t TEXT_MAX = 64;
+
 bool matches(const char* text, pattern_id p, std::cmatch* m = nullptr) {
-    if (text == nullptr) return false;
+    if (text == nullptr || strnlen(text, TEXT_MAX + 1) > TEXT_MAX) return false;
     std::cmatch local;
     return std::regex_search(text, m ? *m : local, pattern(p));
 }
