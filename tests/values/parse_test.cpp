@@ -278,7 +278,6 @@ TEST(values_parse, value_parse_reads_kind_and_stored_value_of_the_id) {
     EXPECT_EQ(value_parse("7", PARAM_COUNT, 0), 7);  // no kind beyond the table
 }
 
-
 // A pasted or sent text of any length is refused quickly and keeps the stored value; the
 // regular expressions would recurse once per character and overflow the stack.
 TEST(values_parse, overlong_text_keeps_stored_value) {
@@ -288,8 +287,11 @@ TEST(values_parse, overlong_text_keeps_stored_value) {
     struct {
         const std::string& text;
         int kind;
-    } rows[] = {{digits, KIND_PLAIN}, {digits, KIND_FADER}, {db, KIND_FADER},
-                {digits, KIND_BAND_FREQ}, {padded, KIND_FADER}};
+    } rows[] = {{digits, KIND_PLAIN},
+                {digits, KIND_FADER},
+                {db, KIND_FADER},
+                {digits, KIND_BAND_FREQ},
+                {padded, KIND_FADER}};
     for (const auto& row : rows)
         EXPECT_EQ(value_parse_kind(row.text.c_str(), row.kind, 0x8000 | 1200, 0), 0x8000 | 1200)
             << row.text.substr(0, 16) << "... kind " << row.kind;
