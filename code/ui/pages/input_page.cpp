@@ -549,7 +549,8 @@ void input_create(QWidget* page, int) {
     st->pad = new step_pad(step_column, st->model);
     st->minus = step_button_create(step_column, "-", -1);
 
-    st->sub_host = page_host_create(page, (const int[]){PAGE_CHARTS}, 1);
+    static const int sub_pages[] = {PAGE_CHARTS};
+    st->sub_host = page_host_create(page, sub_pages, 1);
     obj_set_floating(st->sub_host, true);
     obj_set_size(st->sub_host, size_pct(100), size_pct(100));
     st->sub_host->hide();
