@@ -5,6 +5,7 @@
 
 #include "app/app_ui.h"
 #include "pages/home_page.h"
+#include "pages/input_page.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "pages/settings_frame.h"
@@ -26,7 +27,7 @@ void placeholder_create(QWidget* page, int id) {
     }
 
 const page_desc placeholders[] = {
-    PLACEHOLDER(PAGE_INPUT, "input"),       PLACEHOLDER(PAGE_OUTPUT, "output"),
+    PLACEHOLDER(PAGE_OUTPUT, "output"),
     PLACEHOLDER(PAGE_EFX, "efx"),           PLACEHOLDER(PAGE_DCA, "dca"),
     PLACEHOLDER(PAGE_PLAYER, "player"),     PLACEHOLDER(PAGE_SET_MODE, "set_mode"),
     PLACEHOLDER(PAGE_SET_COPY, "set_copy"), PLACEHOLDER(PAGE_NETWORK, "network"),
@@ -44,5 +45,6 @@ void page_registry_init() {
         page_registry_set(d.id, &d);
     page_registry_set(PAGE_HOME, &home_page_desc);
     page_registry_set(PAGE_HOME_LAYER, &layer_page_desc);
+    page_registry_set(PAGE_INPUT, &input_page_desc);
     page_registry_set(PAGE_SETTING, &settings_frame_desc);
 }

@@ -3,7 +3,9 @@
 #include "app/core_reset.h"
 #include "core/assets.h"
 #include "pages/device_list_overlay.h"
+#include "pages/edit_model.h"
 #include "pages/page_framework.h"
+#include "pages/strip_return.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_kit.h"
 
@@ -12,6 +14,8 @@ void ui_state_reset() {
     // The edit box and the icon live on the top layer: end them before it goes.
     text_entry_cancel();
     text_entry_hide_icon();
+    param_map_clear();
+    strip_return_reset();
     page_root_set(nullptr);
     for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
         page_registry_set(id, nullptr);
