@@ -180,6 +180,11 @@ void strip_button::set_border(int width, const QColor& c) {
     update();
 }
 
+void strip_button::set_radius(int radius) {
+    look_.radius = radius;
+    update();
+}
+
 void strip_button::set_text_color(const QColor& c) {
     text_color_ = c;
     update();

@@ -65,6 +65,7 @@ class strip_button : public QAbstractButton {
                         const QColor& checked = {});
     QColor current_background() const;
     void set_border(int width, const QColor& c);
+    void set_radius(int radius);
     void set_text_color(const QColor& c);
     QColor text_color() const { return text_color_; }
     void set_invisible(bool on);

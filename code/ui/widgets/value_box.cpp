@@ -58,6 +58,12 @@ QRect value_box::item_area(int i) const {
     return i >= 0 && i < VALUE_BOX_ITEMS ? geometry().items[i] : QRect();
 }
 
+void value_box::set_item_font(const QFont& f) {
+    item_font_ = f;
+    item_font_set_ = true;
+    update();
+}
+
 void value_box::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const framed_box_colors c = framed_box_defaults(isChecked());
@@ -72,7 +78,7 @@ void value_box::paintEvent(QPaintEvent*) {
                    c.border);
         p.fillRect(r, i == selected_ ? c.selected : c.items);
         const bool lines = items_[i].contains(QLatin1Char('\n'));
-        p.setFont(lines ? framed_box_small_font() : font());
+        p.setFont(lines ? framed_box_small_font() : item_font_set_ ? item_font_ : font());
         p.drawText(r, Qt::AlignCenter, items_[i]);
     }
 }

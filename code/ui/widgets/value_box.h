@@ -5,6 +5,7 @@
 #include <array>
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QRect>
 #include <QString>
 
@@ -36,6 +37,8 @@ class value_box : public QAbstractButton {
     // Clamped to -1..2 (-1: none).
     void select(int i);
     QRect item_area(int i) const;
+    // Font of the one-line items; the title keeps the widget's font.
+    void set_item_font(const QFont& f);
 
     QSize sizeHint() const override { return {160, 200}; }
 
@@ -50,6 +53,8 @@ class value_box : public QAbstractButton {
     std::array<QString, VALUE_BOX_ITEMS> items_ = {
         QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 2")};
     int selected_ = -1;
+    QFont item_font_;
+    bool item_font_set_ = false;
 };
 
 // Names used by the pages.
