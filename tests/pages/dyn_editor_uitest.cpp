@@ -397,6 +397,27 @@ TEST_F(dyn_editor_ui, closing_and_reopening_keeps_values_and_clears_the_selectio
     EXPECT_EQ(radio_group_selected(st->model->selection()), nullptr);
 }
 
+// Counts the mouse presses that reach a widget itself.
+struct press_counter : QObject {
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
+};
+
+TEST_F(dyn_editor_ui, a_tap_on_the_dimmed_page_stays_in_the_editor) {
+    dyn_editor_state* st = open_charts(12);
+    press_counter counter;
+    QWidget* input_page = current_page().second;
+    input_page->installEventFilter(&counter);
+    click(window.get(), {5, 5});
+    click(st->frame->panel(), {st->frame->panel()->width() / 2, 4});
+    input_page->removeEventFilter(&counter);
+    EXPECT_EQ(counter.presses, 0);
+    EXPECT_TRUE(sub_page_visible(page_of(st)));
+}
+
 TEST_F(dyn_editor_ui, the_editor_follows_the_channel_when_the_input_page_is_entered) {
     param_put(ch(9, 29), value_from_display(KIND_THRESHOLD, -7));
     param_put(ch(10, 29), value_from_display(KIND_THRESHOLD, -21));

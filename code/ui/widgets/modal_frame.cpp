@@ -1,5 +1,6 @@
 #include "widgets/modal_frame.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "core/assets.h"
@@ -34,7 +35,6 @@ void round_close_button::paintEvent(QPaintEvent*) {
 }
 
 modal_frame::modal_frame(QWidget* parent, int w_pct, int h_pct) : QWidget(parent) {
-    // The dim layer takes every touch, so nothing reaches the page below.
     setAttribute(Qt::WA_NoSystemBackground);
     panel_ = new QWidget(this);
     obj_set_floating(panel_, true);
@@ -56,4 +56,12 @@ void modal_frame::paintEvent(QPaintEvent*) {
     dim.setAlpha(MODAL_DIM_OPA);
     p.fillRect(rect(), dim);
     paint_glow_rect(p, panel_->geometry(), MODAL_PANEL_RADIUS, rgb565(COLOR_OK), MODAL_GLOW_WIDTH);
+}
+
+void modal_frame::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+
+void modal_frame::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
 }

@@ -33,6 +33,9 @@ class modal_frame : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    // A tap on the dimmed area or the panel goes no further: the page below stays untouched.
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
   private:
     QWidget* panel_;
