@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_ui.h"
+#include "pages/dyn_editor.h"
 #include "pages/home_page.h"
 #include "pages/input_page.h"
 #include "pages/layer_page.h"
@@ -32,7 +33,6 @@ const page_desc placeholders[] = {
     PLACEHOLDER(PAGE_PLAYER, "player"),     PLACEHOLDER(PAGE_SET_MODE, "set_mode"),
     PLACEHOLDER(PAGE_SET_COPY, "set_copy"), PLACEHOLDER(PAGE_NETWORK, "network"),
     PLACEHOLDER(PAGE_SET_LANG, "set_lang"), PLACEHOLDER(PAGE_SET_SYS, "set_sys"),
-    PLACEHOLDER(PAGE_CHARTS, "charts"),     PLACEHOLDER(PAGE_OUTCOMP, "outcomp"),
     PLACEHOLDER(PAGE_OUTLINK, "outlink"),   PLACEHOLDER(PAGE_CHINFO, "chinfo"),
 };
 
@@ -47,4 +47,6 @@ void page_registry_init() {
     page_registry_set(PAGE_HOME_LAYER, &layer_page_desc);
     page_registry_set(PAGE_INPUT, &input_page_desc);
     page_registry_set(PAGE_SETTING, &settings_frame_desc);
+    page_registry_set(PAGE_CHARTS, &charts_page_desc);
+    page_registry_set(PAGE_OUTCOMP, &outcomp_page_desc);
 }
