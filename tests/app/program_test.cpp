@@ -34,7 +34,7 @@ child_result run_program(const std::vector<std::string>& args, const std::string
                       {"LANG", "C"},
                       {"QXR90_SNAPSHOT", snapshot.empty() ? dir + "/shot.png" : snapshot},
                       {"QXR90_SNAPSHOT_MS", "400"}},
-                     30000);
+                     30000, dir);
 }
 
 const std::string LOCAL = "local device: false\r\n";

@@ -34,10 +34,17 @@ void on_quit_signal(int) {
 }
 
 // A failing platform plugin (no display) is fatal in Qt; until the window exists that means
-// "the window cannot be created", which ends the process with 255.
+// "the window cannot be created", which ends the process with 255, saying why in plain words.
 void startup_message_handler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
     std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-    if (type == QtFatalMsg && starting_up) std::_Exit(255);
+    if (type == QtFatalMsg && starting_up) {
+        std::fprintf(stderr,
+                     "qxr90: there is no display to open the window on (DISPLAY is %s).\n"
+                     "On a machine without a display, run it under Xvfb:\n"
+                     "  xvfb-run -a -s '-screen 0 1280x800x24' qxr90\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "not set");
+        std::_Exit(255);
+    }
 }
 
 void select_language() {
@@ -96,7 +103,11 @@ int app_main(int argc, char** argv) {
 
     fonts_preload();
     build_ui(window.get());
-    device_list_open();
+    // "-ip" connects at once; otherwise the user picks a data center in the device list.
+    if (app.start_peer)
+        device_list_connect(app.start_peer);
+    else
+        device_list_open();
     std::signal(SIGTERM, on_quit_signal);
     std::signal(SIGINT, on_quit_signal);
     app_runtime runtime;
