@@ -18,7 +18,6 @@
 #include "core/log.h"
 #include "link/discovery.h"
 #include "link/transport.h"
-#include "pages/device_list_overlay.h"
 #include "platform/posix/settings.h"
 #include "platform/qt/host_window.h"
 #include "protocol/defaults.h"
@@ -103,11 +102,7 @@ int app_main(int argc, char** argv) {
 
     fonts_preload();
     build_ui(window.get());
-    // "-ip" connects at once; otherwise the user picks a data center in the device list.
-    if (app.start_peer)
-        device_list_connect(app.start_peer);
-    else
-        device_list_open();
+    app_link_start();
     std::signal(SIGTERM, on_quit_signal);
     std::signal(SIGINT, on_quit_signal);
     app_runtime runtime;

@@ -7,6 +7,7 @@
 #include "core/encoder.h"
 #include "link/transport.h"
 #include "model/strip_model.h"
+#include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
 #include "pages/page_framework.h"
 #include "platform/posix/wake.h"
@@ -42,6 +43,13 @@ void build_ui(host_window* window) {
     encoder_set_route(page_encoder);
     nav_to(PAGE_HOME, 0);
     app.ui_ready = 1;
+}
+
+void app_link_start() {
+    if (app.start_peer)
+        device_list_connect(app.start_peer);
+    else
+        device_list_open();
 }
 
 app_runtime::app_runtime() {

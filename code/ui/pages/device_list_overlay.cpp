@@ -247,15 +247,16 @@ void device_list_overlay::connect_selected() {
     }
 }
 
-void device_list_overlay::connect_typed(const char* text) {
-    std::optional<uint32_t> address = device_ipv4(text);
-    address_box_->set_text(QString::fromUtf8(text));
+void device_list_overlay::connect_typed(const char* typed) {
+    // Blanks around a pasted address are no part of it.
+    const QString text = QString::fromUtf8(typed).trimmed();
+    std::optional<uint32_t> address = device_ipv4(text.toUtf8().constData());
+    address_box_->set_text(text);
     address_box_->set_text_color(rgb565(COLOR_WHITE));
     if (!address) {
-        address_notice_->setText(
-            QStringLiteral("\"%1\" is not a device's IPv4 address. Type four numbers 0-255 "
-                           "with dots, like 192.168.1.20.")
-                .arg(QString::fromUtf8(text)));
+        address_notice_->setText(QStringLiteral("\"%1\" is not a device's IPv4 address. Type "
+                                                "four numbers 0-255 with dots, like 192.168.1.20.")
+                                     .arg(text));
         address_notice_->show();
         return;
     }
