@@ -71,7 +71,7 @@ TEST_P(parse_rows, sets_the_state_or_refuses_with_a_clear_message) {
     int status = 0;
     const std::string out = parse(r.args, &status);
     EXPECT_EQ(status, r.status) << out;
-    EXPECT_EQ(app.start_peer, r.start_peer);
+    EXPECT_EQ(start_peer_get(), r.start_peer);
     if (!r.printed.empty()) EXPECT_NE(out.find(r.printed), std::string::npos) << out;
     // A refused line ends the pass at the complaint.
     if (r.status == 1) EXPECT_EQ(out.find("parse cmdline finished!"), std::string::npos);

@@ -32,7 +32,7 @@ TEST(connect_by_address, ip_option_connects_at_start_without_the_device_list) {
     const int status = parse_options(3, argv);
     ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, -1);
-    const uint32_t peer = app.start_peer;
+    const uint32_t peer = start_peer_get();
     ASSERT_EQ(peer, htonl(INADDR_LOOPBACK));
 
     int discoveries = 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/app_ui.h"
+#include "app/cmdline.h"
 #include "app/ui_reset.h"
 #include "core/app_state.h"
 #include "core/lang.h"
@@ -149,7 +150,7 @@ class surface_session {
         stop();
         ui_state_reset();
         std::remove(SETTINGS_FILE_DEFAULT);  // the test's own working directory
-        app.start_peer = start_peer;
+        start_peer_set(start_peer);
         link_config.udp_port = data_center_port;
         app.link_type = LINK_UDP;
         widget_test::load_fonts();

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 
+#include "app/cmdline.h"
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "link/transport.h"
@@ -46,8 +47,8 @@ void build_ui(host_window* window) {
 }
 
 void app_link_start() {
-    if (app.start_peer)
-        device_list_connect(app.start_peer);
+    if (start_peer_get())
+        device_list_connect(start_peer_get());
     else
         device_list_open();
 }

@@ -20,7 +20,7 @@ void page_registry_init();
 // the home page); sets app.ui_ready.
 void build_ui(host_window* window);
 
-// The last step of start-up: connects to the address of "-ip" (app.start_peer) at once, or
+// The last step of start-up: connects to the address of "-ip" (start_peer_get) at once, or
 // opens the device list for the user to pick a data center.
 void app_link_start();
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+uint32_t start_peer = 0;
+
 int apply_ip(const char* value) {
     std::optional<uint32_t> address = value ? device_ipv4(value) : std::nullopt;
     if (!address) {
@@ -21,7 +23,7 @@ int apply_ip(const char* value) {
             value ? value : "");
         return 1;
     }
-    app.start_peer = *address;
+    start_peer = *address;
     return -1;
 }
 
@@ -67,6 +69,14 @@ const cmdline_option* find_option(const char* name) {
 }
 
 }  // namespace
+
+uint32_t start_peer_get() {
+    return start_peer;
+}
+
+void start_peer_set(uint32_t address) {
+    start_peer = address;
+}
 
 std::span<const cmdline_option> cmdline_options() {
     return OPTIONS;

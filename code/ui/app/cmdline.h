@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <span>
 
@@ -30,6 +31,11 @@ int early_options(int argc, char** argv, const early_actions& actions);
 // Second pass: sets the options of the application state and prints its progress lines.
 // Returns -1 to continue, or 1 after an unrecognised option or a value it refuses.
 int parse_options(int argc, char** argv);
+
+// "-ip": the data center to connect to at start, in network order; 0 (the default) opens the
+// device list instead.
+uint32_t start_peer_get();
+void start_peer_set(uint32_t address);
 
 // The text of --help and of --version.
 void print_help();

@@ -1,5 +1,6 @@
 #include "app/core_reset.h"
 
+#include "app/cmdline.h"
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "core/lang.h"
@@ -32,4 +33,5 @@ void core_state_reset() {
     lang_reset();
     settings_set_path(SETTINGS_FILE_DEFAULT);
     log_set_debug(log_debug_from_env());
+    start_peer_set(0);
 }

@@ -25,7 +25,6 @@ struct app_state {
     uint8_t print_received_frames = 0;
     uint8_t show_global_bar = 1;
     int32_t scanner_log_level = 2;
-    uint32_t start_peer = 0;  // "-ip": connect to it at start (network order); 0: device list
     uint8_t ui_ready = 0;
     uint8_t quit_requested = 0;
 
