@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <vector>
@@ -57,6 +58,36 @@ TEST(host_window, is_titled_and_sized_like_the_mixer_screen) {
     host_window window;
     EXPECT_EQ(window.windowTitle(), "QX-R90");
     EXPECT_EQ(window.size(), QSize(1280, 800));
+}
+
+TEST(host_window, is_centred_on_the_screen_and_an_exact_fit_starts_at_the_corner) {
+    struct row {
+        QRect area;
+        QPoint origin;
+    } rows[] = {
+        {{0, 0, 1280, 800}, {0, 0}},
+        {{0, 0, 1920, 1080}, {320, 140}},
+        {{0, 0, 1281, 801}, {0, 0}},
+        {{1920, 30, 1280, 800}, {1920, 30}},  // second monitor, panel above
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(centred_origin(r.area, {1280, 800}), r.origin) << r.area.x() << "," << r.area.y();
+}
+
+TEST(host_window, f11_toggles_full_screen) {
+    ui_state_reset();
+    host_window window;
+    auto* label = new QLabel("strip", window.root());
+    window.root_layout()->addWidget(label);
+    window.show();
+    label->setFocus();
+    QTest::keyClick(label, Qt::Key_F11);
+    EXPECT_TRUE(window.isFullScreen());
+    QTest::keyClick(label, Qt::Key_F11);
+    EXPECT_FALSE(window.isFullScreen());
+    QTest::keyClick(label, Qt::Key_F10);  // other keys pass
+    EXPECT_FALSE(window.isFullScreen());
+    ui_state_reset();
 }
 
 }  // namespace

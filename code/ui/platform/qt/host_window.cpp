@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -16,6 +17,13 @@ int wheel_take_notches(int& units, int delta) {
     int notches = units / 120;
     units -= notches * 120;
     return notches;
+}
+
+QPoint centred_origin(const QRect& area, QSize size) {
+    // From the corner: QRect::center() rounds down, which put an exactly fitting window at
+    // (-1, -1).
+    return area.topLeft() +
+           QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
 }
 
 host_window::host_window(QWidget* parent) : QWidget(parent) {
@@ -41,7 +49,7 @@ void host_window::show_by_screen_size() {
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, WIDTH, HEIGHT);
     if (avail.width() >= WIDTH && avail.height() >= HEIGHT) {
-        move(avail.center() - QPoint(WIDTH / 2, HEIGHT / 2));
+        move(centred_origin(avail, {WIDTH, HEIGHT}));
         show();
     } else {
         showMaximized();
@@ -63,7 +71,23 @@ void host_window::paintEvent(QPaintEvent*) {
     }
 }
 
+void host_window::toggle_full_screen() {
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
 bool host_window::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // F11 toggles full screen, as kiosk touch screens need; the key is nobody else's.
+        auto* w = qobject_cast<QWidget*>(watched);
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() != Qt::Key_F11 || !w || w->window() != this || ke->isAutoRepeat())
+            return false;
+        toggle_full_screen();
+        return true;
+    }
     if (event->type() != QEvent::Wheel) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return false;

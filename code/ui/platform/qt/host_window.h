@@ -17,6 +17,8 @@ class host_window : public QWidget {
 
     // Shows the window normally when the primary screen holds 1280 x 800, else maximised.
     void show_by_screen_size();
+    // Full screen and back (F11).
+    void toggle_full_screen();
 
     // The root column that the user interface is built into.
     QWidget* root() const { return root_; }
@@ -40,3 +42,6 @@ class host_window : public QWidget {
 // Converts accumulated wheel units into whole notches (120 units each), keeping the rest.
 // Positive units (away from the user) give positive steps.
 int wheel_take_notches(int& units, int delta);
+
+// Top-left corner of a window of `size` centred in `area`.
+QPoint centred_origin(const QRect& area, QSize size);
