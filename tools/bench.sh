@@ -17,7 +17,8 @@ out=$(mktemp -d /tmp/qxr90-bench-XXXXXX)
 trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen
 echo "bench.sh: start-up ($runs runs)..."
-(cd "$out" && "$OLDPWD/build/qxr90-startup-bench" "$OLDPWD/build/qxr90" "$runs") >"$out/startup"
+root=$(pwd)
+(cd "$out" && "$root/build/qxr90-startup-bench" "$root/build/qxr90" "$runs") >"$out/startup"
 echo "bench.sh: change notification to painted fader ($runs runs of 50)..."
 build/qxr90-fader-latency-bench "$runs" 50 >"$out/latency"
 echo "bench.sh: CPU of the layer page with live meters ($runs windows of 10 s)..."
