@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cstdlib>
 
 #include "core/app_state.h"
 #include "core/encoder.h"
@@ -71,6 +72,10 @@ void host_window::paintEvent(QPaintEvent*) {
     }
 }
 
+void host_window::set_wheel_target(std::function<bool(QWidget*, int)> target) {
+    wheel_target_ = std::move(target);
+}
+
 void host_window::toggle_full_screen() {
     if (isFullScreen())
         showNormal();
@@ -93,9 +98,8 @@ bool host_window::eventFilter(QObject* watched, QEvent* event) {
     if (!w || w->window() != this) return false;
     auto* we = static_cast<QWheelEvent*>(event);
     int notches = wheel_take_notches(wheel_units_, we->angleDelta().y());
-    for (int i = 0; i < notches; ++i)
-        encoder_step(0, +1);
-    for (int i = 0; i > notches; --i)
-        encoder_step(0, -1);
+    const int step = notches > 0 ? +1 : -1;
+    for (int i = 0; i < std::abs(notches); ++i)
+        if (!wheel_target_ || !wheel_target_(w, step)) encoder_step(0, step);
     return true;
 }

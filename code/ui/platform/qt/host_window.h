@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 
 class QVBoxLayout;
 
@@ -19,6 +20,9 @@ class host_window : public QWidget {
     void show_by_screen_size();
     // Full screen and back (F11).
     void toggle_full_screen();
+    // Offered each wheel notch first, with the widget under the pointer; when it returns
+    // false (or none is set) the notch goes on as an encoder step.
+    void set_wheel_target(std::function<bool(QWidget* under, int step)> target);
 
     // The root column that the user interface is built into.
     QWidget* root() const { return root_; }
@@ -36,6 +40,7 @@ class host_window : public QWidget {
     QWidget* root_;
     QVBoxLayout* root_layout_;
     int wheel_units_ = 0;
+    std::function<bool(QWidget*, int)> wheel_target_;
     bool painted_ = false;
 };
 
