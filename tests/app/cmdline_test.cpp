@@ -72,9 +72,13 @@ TEST_P(parse_rows, sets_the_state_or_refuses_with_a_clear_message) {
     const std::string out = parse(r.args, &status);
     EXPECT_EQ(status, r.status) << out;
     EXPECT_EQ(start_peer_get(), r.start_peer);
-    if (!r.printed.empty()) EXPECT_NE(out.find(r.printed), std::string::npos) << out;
+    if (!r.printed.empty()) {
+        EXPECT_NE(out.find(r.printed), std::string::npos) << out;
+    }
     // A refused line ends the pass at the complaint.
-    if (r.status == 1) EXPECT_EQ(out.find("parse cmdline finished!"), std::string::npos);
+    if (r.status == 1) {
+        EXPECT_EQ(out.find("parse cmdline finished!"), std::string::npos);
+    }
 }
 
 const std::string BAD_IP = " for -ip: give a device's IPv4 address, like 192.168.1.20\n";
