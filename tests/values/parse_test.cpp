@@ -217,7 +217,9 @@ class device_ip_rows : public testing::TestWithParam<device_ip_row> {};
 TEST_P(device_ip_rows, a_device_address_is_a_unicast_quad) {
     const std::optional<uint32_t> got = device_ipv4(GetParam().text);
     ASSERT_EQ(got.has_value(), GetParam().address.has_value()) << GetParam().text;
-    if (got) EXPECT_EQ(ntohl(*got), *GetParam().address);
+    if (got) {
+        EXPECT_EQ(ntohl(*got), *GetParam().address);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
