@@ -14,6 +14,7 @@
 #include "table_agreement.h"
 #include "values/value_kinds.h"
 #include "values/value_step.h"
+#include "widgets/strip_parts.h"
 
 namespace {
 
