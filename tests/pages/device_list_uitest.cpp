@@ -259,14 +259,15 @@ TEST_F(device_list_address, a_text_that_is_no_address_is_refused_with_a_notice) 
     device_list_overlay* list = open_listed();
     struct row {
         const char* text;
-    } rows[] = {{"300.1.1.1"}, {"10.0.0"}, {"mixer.local"}, {"0.0.0.0"}, {"10.0.0.1;x"}};
+    } rows[] = {{"300.1.1.1"}, {"10.0.0"},     {"mixer.local"},
+                {"0.0.0.0"},   {"10.0.0.1;x"}, {"a-very-long-host-name.example"}};
     for (const row& r : rows) {
         type_address(list, r.text);
         ASSERT_TRUE(device_list_is_open()) << r.text;
         EXPECT_EQ(peer_address_get(), 0u) << r.text;
         EXPECT_FALSE(reads_pending()) << r.text;  // nothing will be sent
         ASSERT_TRUE(list->address_notice()->isVisible()) << r.text;
-        EXPECT_TRUE(list->address_notice()->text().contains(QString::fromUtf8(r.text)));
+        EXPECT_TRUE(list->address_notice()->text().contains(QString::fromUtf8(r.text).left(19)));
         EXPECT_TRUE(list->address_notice()->text().contains("is not a device's IPv4 address"));
         // The text stays in the box to be mended.
         EXPECT_EQ(list->address_box()->text(), QString::fromUtf8(r.text));
@@ -331,6 +332,7 @@ TEST_F(device_list_address, screenshot_of_the_address_entry_with_its_notice) {
     const QRect panel(in_window(list->panel(), {0, 0}), list->panel()->size());
     const QRect notice(in_window(list->address_notice(), {0, 0}), list->address_notice()->size());
     EXPECT_TRUE(panel.contains(notice));
+    EXPECT_LE(list->address_notice()->sizeHint().width(), notice.width());  // one whole line
     EXPECT_GT(notice.top(), in_window(list->address_box(), {0, 0}).y());
     int red = 0;
     for (int x = notice.left(); x < notice.right(); ++x)

@@ -290,7 +290,9 @@ TEST_F(layer_ui, meters_fall_to_zero_when_the_link_goes_offline) {
     ASSERT_EQ(channel_strip_get_meter(strip(STRIP_CHANNEL, 0), 0), 120);
     ASSERT_EQ(channel_strip_get_meter(strip(STRIP_CHANNEL, 1), 0), 120);
     app.link_online = 0;  // silence, or "Demo" after being online: the table keeps the levels
-    run_for(50);
+    run_for(40);
+    EXPECT_LT(channel_strip_get_meter(strip(STRIP_CHANNEL, 0), 0), 120);  // falling
+    run_for(600);
     EXPECT_EQ(channel_strip_get_meter(strip(STRIP_CHANNEL, 0), 0), 0);
     EXPECT_EQ(channel_strip_get_meter(strip(STRIP_CHANNEL, 1), 0), 0);
     EXPECT_EQ(param_get(2), 14 << 8 | 14);

@@ -176,7 +176,8 @@ device_list_overlay::device_list_overlay(QWidget* screen) : QWidget(nullptr) {
     if (address_box_->text().isEmpty()) address_box_->set_text(ADDRESS_PLACEHOLDER);
     address_notice_ = new QLabel(panel_);
     address_notice_->setFont(font_get(ADDRESS_FONT));
-    address_notice_->setWordWrap(true);
+    address_notice_->setFixedWidth(PANEL_WIDTH - 2 * PANEL_PAD);
+    address_notice_->setAlignment(Qt::AlignCenter);
     obj_set_text_color(address_notice_, rgb565(COLOR_ERROR));
     address_notice_->hide();
 
@@ -254,9 +255,11 @@ void device_list_overlay::connect_typed(const char* typed) {
     address_box_->set_text(text);
     address_box_->set_text_color(rgb565(COLOR_WHITE));
     if (!address) {
-        address_notice_->setText(QStringLiteral("\"%1\" is not a device's IPv4 address. Type "
-                                                "four numbers 0-255 with dots, like 192.168.1.20.")
-                                     .arg(text));
+        // One line inside the panel, however long the typed text.
+        const QString shown = text.size() > 20 ? text.left(19) + QChar(0x2026) : text;
+        address_notice_->setText(
+            QStringLiteral("\"%1\" is not a device's IPv4 address (like 192.168.1.20).")
+                .arg(shown));
         address_notice_->show();
         return;
     }
