@@ -98,6 +98,12 @@ int main(int argc, char** argv) {
                      "the surface did not come online with the layer page and moving meters\n");
         return 1;
     }
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("peak RSS after a full read: %.1f MB\n",
+                    static_cast<double>(u.ru_maxrss) / 1024);
+    }
     run_event_loop(1000);  // the first meter requests and repaints settle
 
     std::vector<double> percent;

@@ -34,7 +34,7 @@ child_result run_program(const std::vector<std::string>& args, const std::string
                       {"LANG", "C"},
                       {"QXR90_SNAPSHOT", snapshot.empty() ? dir + "/shot.png" : snapshot},
                       {"QXR90_SNAPSHOT_MS", "400"}},
-                     30000);
+                     30000, dir);
 }
 
 const std::string LOCAL = "local device: false\r\n";
@@ -51,6 +51,20 @@ const cli_case cases[] = {
     {"UnknownAfterKnown", {"-ps", "1", "-x"}, 1, {"unknow parameter '-x'!\n"}, {FINISHED}},
     {"MakeDefaultsWinsOverUnknown", {"-mkdef", "-foo"}, 0, {}, {PARSING, "unknow"}},
     {"OptionsAreCaseSensitive", {"-PS", "1"}, 1, {"unknow parameter '-PS'!\n"}, {}},
+    {"Help",
+     {"--help"},
+     0,
+     {"Usage: qxr90 [options]\n", "  -ip A.B.C.D", "  --version"},
+     {PARSING, LOCAL}},
+    {"Version", {"-ps", "1", "--version"}, 0, {"qxr90 v1.0."}, {PARSING, "Usage"}},
+    {"AddressRefused",
+     {"-ip", "300.1.1.1"},
+     1,
+     {PARSING,
+      "invalid address '300.1.1.1' for -ip: give a device's IPv4 address, like 192.168.1.20\n"},
+     {FINISHED}},
+    {"AddressConnectsWithoutTheList", {"-ip", "127.0.0.1"}, 0, {PARSING, FINISHED}, {"discover "}},
+    {"QuietWithoutDebug", {}, 0, {FINISHED}, {"[hook]"}},
 };
 
 class program_cli : public ::testing::TestWithParam<cli_case> {};
@@ -70,7 +84,9 @@ TEST_P(program_cli, exits_and_prints_as_expected) {
         EXPECT_EQ(r.out.find(text), std::string::npos) << r.out;
     if (c.exit_status == 1) {
         // Nothing is printed after the complaint: the process ends there.
-        EXPECT_EQ(r.out.substr(r.out.size() - 2), "!\n");
+        const std::string& last = c.lines.back();
+        ASSERT_GE(r.out.size(), last.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
     }
 }
 

@@ -12,12 +12,14 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/app_ui.h"
+#include "app/cmdline.h"
 #include "app/ui_reset.h"
 #include "core/app_state.h"
 #include "core/lang.h"
@@ -29,6 +31,7 @@
 #include "pages/global_bar.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
+#include "platform/posix/settings.h"
 #include "platform/qt/host_window.h"
 #include "protocol/engine.h"
 #include "protocol/messages.h"
@@ -141,10 +144,13 @@ class surface_session {
     ~surface_session() { stop(); }
 
     // Builds the surface for a data center on 127.0.0.1:port, opens the device list with
-    // `discover` behind it and starts the main-loop timers, as the program starts.
-    void start(uint16_t data_center_port, device_discovery_fn discover) {
+    // `discover` behind it (or, given a start peer as "-ip" gives it, connects to that at once)
+    // and starts the main-loop timers, as the program starts.
+    void start(uint16_t data_center_port, device_discovery_fn discover, uint32_t start_peer = 0) {
         stop();
         ui_state_reset();
+        std::remove(SETTINGS_FILE_DEFAULT);  // the test's own working directory
+        start_peer_set(start_peer);
         link_config.udp_port = data_center_port;
         app.link_type = LINK_UDP;
         widget_test::load_fonts();
@@ -154,7 +160,7 @@ class surface_session {
         window_->show();
         build_ui(window_.get());
         device_list_set_discovery(std::move(discover));
-        device_list_open();
+        app_link_start();
         runtime_ = std::make_unique<app_runtime>();
         started_ = true;
     }

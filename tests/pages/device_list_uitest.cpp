@@ -1,11 +1,18 @@
 #include <arpa/inet.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QTest>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "app/app_wiring.h"
 #include "pages/home_fixture.h"
 #include "protocol/outbound.h"
+#include "widgets/strip_parts.h"
+#include "widgets/text_entry.h"
 
 namespace {
 
@@ -210,6 +217,130 @@ TEST_F(device_list_ui, screenshot_of_the_device_list) {
     EXPECT_EQ(viewport->height(), DEVICE_LIST_HEIGHT);
     EXPECT_GT(in_window(b[3], {0, b[3]->height()}).y(),
               in_window(viewport, {0, viewport->height()}).y());
+}
+
+// ---- Connect by address ---------------------------------------------------------------------
+
+class device_list_address : public device_list_ui {
+  protected:
+    // Taps the address box and types the text with real key presses, then Enter.
+    void type_address(device_list_overlay* list, const char* text) {
+        tap(list->address_box());
+        QLineEdit* editor = text_entry_editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, QString::fromUtf8(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+    }
+    static std::string settings_text() {
+        std::stringstream ss;
+        ss << std::ifstream(SETTINGS_FILE_DEFAULT).rdbuf();
+        return ss.str();
+    }
+};
+
+TEST_F(device_list_address, a_typed_address_connects_without_discovery_and_is_remembered) {
+    found.clear();  // the broadcast reaches nobody
+    device_list_overlay* list = open_listed();
+    ASSERT_TRUE(list->buttons().empty());
+    read_complete_set(true);
+    type_address(list, "10.1.2.3");
+    EXPECT_FALSE(device_list_is_open());
+    EXPECT_EQ(peer_address_get(), inet_addr("10.1.2.3"));
+    EXPECT_TRUE(param_read_pending(PARAM_END_MARKER));  // the full read has started
+    EXPECT_NE(settings_text().find("LAST_IP=10.1.2.3"), std::string::npos) << settings_text();
+    EXPECT_EQ(discovery_runs, 1);
+}
+
+TEST_F(device_list_address, a_text_that_is_no_address_is_refused_with_a_notice) {
+    device_list_overlay* list = open_listed();
+    struct row {
+        const char* text;
+    } rows[] = {{"300.1.1.1"}, {"10.0.0"},     {"mixer.local"},
+                {"0.0.0.0"},   {"10.0.0.1;x"}, {"a-very-long-host-name.example"}};
+    for (const row& r : rows) {
+        type_address(list, r.text);
+        ASSERT_TRUE(device_list_is_open()) << r.text;
+        EXPECT_EQ(peer_address_get(), 0u) << r.text;
+        EXPECT_FALSE(reads_pending()) << r.text;  // nothing will be sent
+        ASSERT_TRUE(list->address_notice()->isVisible()) << r.text;
+        EXPECT_TRUE(list->address_notice()->text().contains(QString::fromUtf8(r.text).left(19)));
+        EXPECT_TRUE(list->address_notice()->text().contains("is not a device's IPv4 address"));
+        // The text stays in the box to be mended.
+        EXPECT_EQ(list->address_box()->text(), QString::fromUtf8(r.text));
+    }
+    EXPECT_EQ(settings_text().find("LAST_IP"), std::string::npos);
+    // Mended, it connects and the notice goes.
+    type_address(list, " 192.168.7.40 ");  // blanks of a paste are dropped
+    EXPECT_FALSE(device_list_is_open());
+    EXPECT_FALSE(list->address_notice()->isVisible());
+    EXPECT_EQ(peer_address_get(), inet_addr("192.168.7.40"));
+}
+
+TEST_F(device_list_address, escape_or_an_empty_text_leaves_everything_as_it_was) {
+    device_list_overlay* list = open_listed();
+    tap(list->address_box());
+    QTest::keyClicks(text_entry_editor(), "10.0.0.9");
+    QTest::keyClick(text_entry_editor(), Qt::Key_Escape);
+    settle();
+    type_address(list, "");
+    EXPECT_TRUE(device_list_is_open());
+    EXPECT_EQ(peer_address_get(), 0u);
+    EXPECT_FALSE(list->address_notice()->isVisible());
+}
+
+TEST_F(device_list_address, the_last_address_is_listed_first_next_time) {
+    found = {entry("127.0.0.2", "Stage left")};
+    device_list_overlay* list = open_listed();
+    type_address(list, "10.1.2.3");
+    ASSERT_FALSE(device_list_is_open());
+
+    // Next time it leads the list, selectable like a found device, and fills the box.
+    list = open_listed();
+    ASSERT_EQ(list->buttons().size(), 2u);
+    EXPECT_EQ(list->buttons()[0]->address(), inet_addr("10.1.2.3"));
+    EXPECT_EQ(list->buttons()[0]->text(), QString(DEVICE_LIST_LAST_USED));
+    EXPECT_EQ(list->buttons()[0]->address_text(), QStringLiteral("(10.1.2.3)"));
+    EXPECT_EQ(list->buttons()[1]->text(), QStringLiteral("Stage left"));
+    EXPECT_EQ(list->address_box()->text(), QStringLiteral("10.1.2.3"));
+
+    // Connecting to a found device remembers that one; when it answers again it is listed
+    // once, first, under its own name.
+    tap(list->buttons()[1]);
+    tap(list->connect_button());
+    list = open_listed();
+    ASSERT_EQ(list->buttons().size(), 1u);
+    EXPECT_EQ(list->buttons()[0]->text(), QStringLiteral("Stage left"));
+    EXPECT_EQ(list->buttons()[0]->address(), inet_addr("127.0.0.2"));
+}
+
+TEST_F(device_list_address, a_damaged_remembered_address_is_ignored) {
+    std::ofstream(SETTINGS_FILE_DEFAULT) << "[app]\r\nLANG=en\r\nLAST_IP=999.1.1.1;x\r\n";
+    device_list_overlay* list = open_listed();
+    EXPECT_EQ(list->buttons().size(), 3u);
+    EXPECT_EQ(list->buttons()[0]->text(), QStringLiteral("QX-R90"));
+}
+
+TEST_F(device_list_address, screenshot_of_the_address_entry_with_its_notice) {
+    device_list_overlay* list = open_listed();
+    type_address(list, "300.1.1.1");
+    const QImage shot = save_shot("device_list_address");
+    // The notice is drawn in red inside the panel, under the address box.
+    const QRect panel(in_window(list->panel(), {0, 0}), list->panel()->size());
+    const QRect notice(in_window(list->address_notice(), {0, 0}), list->address_notice()->size());
+    EXPECT_TRUE(panel.contains(notice));
+    EXPECT_LE(list->address_notice()->sizeHint().width(), notice.width());  // one whole line
+    EXPECT_GT(notice.top(), in_window(list->address_box(), {0, 0}).y());
+    int red = 0;
+    for (int x = notice.left(); x < notice.right(); ++x)
+        for (int y = notice.top(); y < notice.bottom(); ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_GT(red, 50);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <memory>
 
 #include "app/app_ui.h"
@@ -25,6 +26,7 @@
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "pages/settings_frame.h"
+#include "platform/posix/settings.h"
 #include "protocol/engine.h"
 #include "protocol/param_table.h"
 #include "widgets/theme.h"
@@ -54,6 +56,7 @@ class home_screen : public ::testing::Test {
   protected:
     void SetUp() override {
         ui_state_reset();
+        std::remove(SETTINGS_FILE_DEFAULT);  // no address remembered from an earlier test
         load_fonts();
         lang_register(lang_builtin_list());
         lang_select("en");
@@ -90,6 +93,7 @@ class home_screen : public ::testing::Test {
 
     void TearDown() override {
         ui_state_reset();
+        std::remove(SETTINGS_FILE_DEFAULT);
         window.reset();
     }
 

@@ -282,6 +282,22 @@ TEST_F(layer_ui, meters_follow_the_shown_layer_while_online_after_a_complete_rea
     EXPECT_EQ(channel_strip_get_meter(strip(STRIP_CHANNEL, 14), 1), 120);
 }
 
+TEST_F(layer_ui, meters_fall_to_zero_when_the_link_goes_offline) {
+    param_put(2, 14 << 8 | 14);
+    app.link_online = 1;
+    read_complete_set(true);
+    run_for(50);
+    ASSERT_EQ(channel_strip_get_meter(strip(STRIP_CHANNEL, 0), 0), 120);
+    ASSERT_EQ(channel_strip_get_meter(strip(STRIP_CHANNEL, 1), 0), 120);
+    app.link_online = 0;  // silence, or "Demo" after being online: the table keeps the levels
+    run_for(40);
+    EXPECT_LT(channel_strip_get_meter(strip(STRIP_CHANNEL, 0), 0), 120);  // falling
+    run_for(600);
+    EXPECT_EQ(channel_strip_get_meter(strip(STRIP_CHANNEL, 0), 0), 0);
+    EXPECT_EQ(channel_strip_get_meter(strip(STRIP_CHANNEL, 1), 0), 0);
+    EXPECT_EQ(param_get(2), 14 << 8 | 14);
+}
+
 TEST_F(layer_ui, arrows_show_where_the_shown_layer_can_scroll) {
     auto* panel = lp->layers[0].panel;
     ASSERT_GT(panel->scroll_right(), 0);  // ten strips of at least 140 do not fit 1280

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <vector>
@@ -53,10 +54,69 @@ INSTANTIATE_TEST_SUITE_P(cases, host_window_wheel,
                                            wheel_case{"partial_notches_cancel", {60, -60, 60}, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The control under the pointer is offered each notch first; what it declines steps the
+// selected control as before.
+TEST(host_window, the_wheel_target_takes_a_notch_before_the_encoder) {
+    ui_state_reset();
+    std::vector<int> steps;
+    encoder_set_route([&](int, int step) { steps.push_back(step); });
+    host_window window;
+    auto* fader = new QLabel("fader", window.root());
+    auto* name = new QLabel("name", window.root());
+    window.root_layout()->addWidget(fader);
+    window.root_layout()->addWidget(name);
+    std::vector<std::pair<QWidget*, int>> offered;
+    window.set_wheel_target([&](QWidget* under, int step) {
+        offered.emplace_back(under, step);
+        return under == fader;
+    });
+    window.show();
+    for (auto [w, delta] : {std::pair<QLabel*, int>{fader, 240}, {name, -120}}) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
+    }
+    const std::vector<std::pair<QWidget*, int>> expected = {{fader, 1}, {fader, 1}, {name, -1}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(steps, std::vector<int>{-1});
+    ui_state_reset();
+}
+
 TEST(host_window, is_titled_and_sized_like_the_mixer_screen) {
     host_window window;
     EXPECT_EQ(window.windowTitle(), "QX-R90");
     EXPECT_EQ(window.size(), QSize(1280, 800));
+}
+
+TEST(host_window, is_centred_on_the_screen_and_an_exact_fit_starts_at_the_corner) {
+    struct row {
+        QRect area;
+        QPoint origin;
+    } rows[] = {
+        {{0, 0, 1280, 800}, {0, 0}},
+        {{0, 0, 1920, 1080}, {320, 140}},
+        {{0, 0, 1281, 801}, {0, 0}},
+        {{1920, 30, 1280, 800}, {1920, 30}},  // second monitor, panel above
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(centred_origin(r.area, {1280, 800}), r.origin) << r.area.x() << "," << r.area.y();
+}
+
+TEST(host_window, f11_toggles_full_screen) {
+    ui_state_reset();
+    host_window window;
+    auto* label = new QLabel("strip", window.root());
+    window.root_layout()->addWidget(label);
+    window.show();
+    label->setFocus();
+    QTest::keyClick(label, Qt::Key_F11);
+    EXPECT_TRUE(window.isFullScreen());
+    QTest::keyClick(label, Qt::Key_F11);
+    EXPECT_FALSE(window.isFullScreen());
+    QTest::keyClick(label, Qt::Key_F10);  // other keys pass
+    EXPECT_FALSE(window.isFullScreen());
+    ui_state_reset();
 }
 
 }  // namespace

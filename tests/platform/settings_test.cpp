@@ -94,4 +94,18 @@ TEST_F(settings, a_value_with_a_line_break_is_refused) {
     EXPECT_EQ(settings_set_lang("en\n[x]"), -1);
 }
 
+TEST_F(settings, the_last_address_sits_beside_the_language_and_each_keeps_the_other) {
+    EXPECT_EQ(settings_get_last_address(), "");
+    write("[app]\r\nLANG=zh-cn\r\n[other]\r\nLAST_IP=1.1.1.1\r\n");
+    EXPECT_EQ(settings_get_last_address(), "");  // another section's key is not ours
+    ASSERT_EQ(settings_set_last_address("192.168.1.20"), 0);
+    EXPECT_EQ(settings_get_last_address(), "192.168.1.20");
+    ASSERT_EQ(settings_set_lang("en"), 0);
+    ASSERT_EQ(settings_set_last_address("10.0.0.7"), 0);
+    EXPECT_EQ(get(), "en");
+    EXPECT_EQ(read(), "[app]\r\nLAST_IP=10.0.0.7\r\nLANG=en\r\n[other]\r\nLAST_IP=1.1.1.1\r\n");
+    EXPECT_EQ(settings_set_last_address("10.0.0.8\nLANG=zh-cn"), -1);
+    EXPECT_EQ(get(), "en");
+}
+
 }  // namespace

@@ -1,11 +1,12 @@
-// The defaults behind the engine's hooks: each says what it received, and a log line never
-// shows a password.
+// The defaults behind the engine's hooks: each says what it received at the debug level, and
+// a log line never shows a password.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
 #include "app/core_reset.h"
+#include "core/log.h"
 #include "protocol/media_hooks.h"
 #include "protocol/mode_lock_hooks.h"
 #include "protocol/page_hooks.h"
@@ -26,7 +27,10 @@ void PrintTo(const network_row& row, std::ostream* os) {
 
 class default_system_hooks : public ::testing::TestWithParam<network_row> {
   protected:
-    void SetUp() override { core_state_reset(); }
+    void SetUp() override {
+        core_state_reset();
+        log_set_debug(true);
+    }
     void TearDown() override { core_state_reset(); }
 };
 
@@ -54,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 // anything, nothing blinks and the player's source is 0.
 TEST(default_engine_hooks, answer_as_a_surface_without_those_screens) {
     core_state_reset();
+    log_set_debug(true);
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(page_hooks_get().page_exists());
     EXPECT_EQ(page_hooks_get().current_page_id(), -1);
@@ -64,6 +69,19 @@ TEST(default_engine_hooks, answer_as_a_surface_without_those_screens) {
     page_hooks_get().nav_to(7, 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[hook] mode_key_recall 1\n[hook] mode_key_save 2\n[hook] nav_to 7 0\n");
+    core_state_reset();
+}
+
+// In normal use the terminal stays quiet: the hooks' notes wait for the debug level.
+TEST(default_engine_hooks, say_nothing_while_the_debug_level_is_off) {
+    core_state_reset();
+    log_set_debug(false);
+    ::testing::internal::CaptureStdout();
+    page_hooks_get().nav_to(7, 0);
+    media_hooks_get().media_frame(nullptr, 12);
+    system_hooks_get().network_apply("AP_SSID", "Mixer");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    core_state_reset();
 }
 
 }  // namespace

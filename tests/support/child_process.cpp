@@ -11,7 +11,7 @@
 
 child_result run_child(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, std::string>>& env,
-                       int time_limit_ms) {
+                       int time_limit_ms, const std::string& cwd) {
     child_result result;
     int pipefd[2];
     if (pipe(pipefd) != 0) return result;
@@ -22,6 +22,7 @@ child_result run_child(const std::string& program, const std::vector<std::string
         close(pipefd[0]);
         close(pipefd[1]);
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -1,3 +1,4 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -204,6 +205,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ipv4_row{"text_past_15_characters", "192.168.100.100abc", false},
                     ipv4_row{"four_digit_part", "1.2.3.0004", false}),
     row_name<ipv4_row>);
+
+struct device_ip_row {
+    const char* name;
+    const char* text;
+    std::optional<uint32_t> address;  // host order
+};
+
+class device_ip_rows : public testing::TestWithParam<device_ip_row> {};
+
+TEST_P(device_ip_rows, a_device_address_is_a_unicast_quad) {
+    const std::optional<uint32_t> got = device_ipv4(GetParam().text);
+    ASSERT_EQ(got.has_value(), GetParam().address.has_value()) << GetParam().text;
+    if (got) {
+        EXPECT_EQ(ntohl(*got), *GetParam().address);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    values_parse, device_ip_rows,
+    testing::Values(device_ip_row{"private", "192.168.1.20", 0xC0A80114},
+                    device_ip_row{"loopback", "127.0.0.1", 0x7F000001},
+                    device_ip_row{"highest_unicast", "223.255.255.254", 0xDFFFFFFE},
+                    device_ip_row{"not_a_quad", "300.1.1.1", std::nullopt},
+                    device_ip_row{"no_peer", "0.0.0.0", std::nullopt},
+                    device_ip_row{"this_network", "0.1.2.3", std::nullopt},
+                    device_ip_row{"multicast", "224.0.0.1", std::nullopt},
+                    device_ip_row{"broadcast", "255.255.255.255", std::nullopt},
+                    device_ip_row{"null", nullptr, std::nullopt}),
+    row_name<device_ip_row>);
 
 struct from_display_row {
     const char* name;

@@ -18,7 +18,6 @@
 #include "core/log.h"
 #include "link/discovery.h"
 #include "link/transport.h"
-#include "pages/device_list_overlay.h"
 #include "platform/posix/settings.h"
 #include "platform/qt/host_window.h"
 #include "protocol/defaults.h"
@@ -34,10 +33,17 @@ void on_quit_signal(int) {
 }
 
 // A failing platform plugin (no display) is fatal in Qt; until the window exists that means
-// "the window cannot be created", which ends the process with 255.
+// "the window cannot be created", which ends the process with 255, saying why in plain words.
 void startup_message_handler(QtMsgType type, const QMessageLogContext&, const QString& msg) {
     std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-    if (type == QtFatalMsg && starting_up) std::_Exit(255);
+    if (type == QtFatalMsg && starting_up) {
+        std::fprintf(stderr,
+                     "qxr90: there is no display to open the window on (DISPLAY is %s).\n"
+                     "On a machine without a display, run it under Xvfb:\n"
+                     "  xvfb-run -a -s '-screen 0 1280x800x24' qxr90\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "not set");
+        std::_Exit(255);
+    }
 }
 
 void select_language() {
@@ -96,7 +102,7 @@ int app_main(int argc, char** argv) {
 
     fonts_preload();
     build_ui(window.get());
-    device_list_open();
+    app_link_start();
     std::signal(SIGTERM, on_quit_signal);
     std::signal(SIGINT, on_quit_signal);
     app_runtime runtime;

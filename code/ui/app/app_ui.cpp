@@ -3,11 +3,14 @@
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 
+#include "app/cmdline.h"
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "link/transport.h"
 #include "model/strip_model.h"
+#include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
+#include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "platform/posix/wake.h"
 #include "platform/qt/host_window.h"
@@ -40,8 +43,16 @@ void build_ui(host_window* window) {
     window->root_layout()->addWidget(root, 1);
     page_root_set(root);
     encoder_set_route(page_encoder);
+    window->set_wheel_target(layer_page_wheel);
     nav_to(PAGE_HOME, 0);
     app.ui_ready = 1;
+}
+
+void app_link_start() {
+    if (start_peer_get())
+        device_list_connect(start_peer_get());
+    else
+        device_list_open();
 }
 
 app_runtime::app_runtime() {

@@ -20,6 +20,10 @@ void page_registry_init();
 // the home page); sets app.ui_ready.
 void build_ui(host_window* window);
 
+// The last step of start-up: connects to the address of "-ip" (start_peer_get) at once, or
+// opens the device list for the user to pick a data center.
+void app_link_start();
+
 // The timers of the main loop: the protocol pump every 20 ms and at once on wake_ui, and the
 // one-second status timer, due at once.
 class app_runtime : public QObject {

@@ -2,10 +2,107 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/app_state.h"
 #include "core/log.h"
+#include "core/status.h"
+#include "values/value_parse.h"
+
+namespace {
+
+uint32_t start_peer = 0;
+
+int apply_ip(const char* value) {
+    std::optional<uint32_t> address = value ? device_ipv4(value) : std::nullopt;
+    if (!address) {
+        log_printf(
+            "invalid address '%s' for -ip: give a device's IPv4 address, like 192.168.1.20\n",
+            value ? value : "");
+        return 1;
+    }
+    start_peer = *address;
+    return -1;
+}
+
+const cmdline_option OPTIONS[] = {
+    {"-ip", "A.B.C.D",
+     "connect to the data center at this address at start, without the device list", apply_ip},
+    {"-ps", "N", "1: print every frame sent as hex, and each write given up unanswered",
+     [](const char* v) {
+         app.print_sent_frames = option_int(v) != 0;
+         return -1;
+     }},
+    {"-pr", "N", "1: print every chunk received as hex",
+     [](const char* v) {
+         app.print_received_frames = option_int(v) != 0;
+         return -1;
+     }},
+    {"-gbar", "N", "0: no global bar",
+     [](const char* v) {
+         app.show_global_bar = option_int(v) != 0;
+         return -1;
+     }},
+    {"-log6951", "N", "media scanner log level (default 2)",
+     [](const char* v) {
+         app.scanner_log_level = option_int(v);
+         return -1;
+     }},
+    {"-debug", "N", "1: print developer notes (also QXR90_DEBUG=1 in the environment)",
+     [](const char* v) {
+         log_set_debug(option_int(v) != 0);
+         return -1;
+     }},
+    {"-wdc", nullptr, "wait for a data center on this host before starting", nullptr},
+    {"-mkdef", nullptr,
+     "write the factory preset file preset.bin into the temporary directory and exit", nullptr},
+    {"--help", nullptr, "print this help and exit", nullptr},
+    {"--version", nullptr, "print the version and exit", nullptr},
+};
+
+const cmdline_option* find_option(const char* name) {
+    for (const cmdline_option& o : OPTIONS)
+        if (std::strcmp(o.name, name) == 0) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+uint32_t start_peer_get() {
+    return start_peer;
+}
+
+void start_peer_set(uint32_t address) {
+    start_peer = address;
+}
+
+std::span<const cmdline_option> cmdline_options() {
+    return OPTIONS;
+}
+
+void print_version() {
+    log_printf("qxr90 %s\n", ui_version_text());
+}
+
+void print_help() {
+    log_printf(
+        "Usage: qxr90 [options]\n"
+        "QX-R90 control surface %s: connects to the mixer's data center on UDP port 8086.\n"
+        "Without -ip it opens the device list, which finds data centers on the local "
+        "networks.\n\nOptions:\n",
+        ui_version_text());
+    for (const cmdline_option& o : OPTIONS) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%s%s%s", o.name, o.value ? " " : "",
+                      o.value ? o.value : "");
+        log_printf("  %-18s %s\n", head, o.help);
+    }
+    log_printf(
+        "\nA display is needed; on a machine without one, run it under Xvfb:\n"
+        "  xvfb-run -s '-screen 0 1280x800x24' qxr90\n");
+}
 
 int early_options(int argc, char** argv, const early_actions& actions) {
     for (int i = 1; i < argc; ++i) {
@@ -13,6 +110,14 @@ int early_options(int argc, char** argv, const early_actions& actions) {
         if (a[0] != '-') continue;
         if (std::strcmp(a, "-mkdef") == 0) {
             if (actions.write_preset) actions.write_preset();
+            return 0;
+        }
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            print_help();
+            return 0;
+        }
+        if (std::strcmp(a, "--version") == 0) {
+            print_version();
             return 0;
         }
         if (std::strcmp(a, "-wdc") == 0) {
@@ -47,22 +152,16 @@ int parse_options(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (a[0] != '-') continue;
-        // A value option given last reads its missing value as 0.
-        auto value = [&] { return i + 1 < argc ? option_int(argv[++i]) : 0; };
-        if (std::strcmp(a, "-ps") == 0) {
-            app.print_sent_frames = value() != 0;
-        } else if (std::strcmp(a, "-pr") == 0) {
-            app.print_received_frames = value() != 0;
-        } else if (std::strcmp(a, "-gbar") == 0) {
-            app.show_global_bar = value() != 0;
-        } else if (std::strcmp(a, "-log6951") == 0) {
-            app.scanner_log_level = value();
-        } else if (std::strcmp(a, "-wdc") == 0) {
-            // handled by the first pass
-        } else {
+        const cmdline_option* o = find_option(a);
+        if (!o) {
             log_printf("unknow parameter '%s'!\n", a);
             return 1;
         }
+        if (!o->apply) continue;  // handled by the first pass
+        // A value option given last reads its missing value as null (0 for numbers).
+        const char* value = o->value ? (i + 1 < argc ? argv[++i] : nullptr) : nullptr;
+        int status = o->apply(value);
+        if (status >= 0) return status;
     }
     log_line("parse cmdline finished!");
     return -1;

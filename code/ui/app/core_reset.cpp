@@ -1,8 +1,10 @@
 #include "app/core_reset.h"
 
+#include "app/cmdline.h"
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "core/lang.h"
+#include "core/log.h"
 #include "link/transport.h"
 #include "model/strip_model.h"
 #include "platform/posix/settings.h"
@@ -30,4 +32,6 @@ void core_state_reset() {
     encoder_set_route({});
     lang_reset();
     settings_set_path(SETTINGS_FILE_DEFAULT);
+    log_set_debug(log_debug_from_env());
+    start_peer_set(0);
 }

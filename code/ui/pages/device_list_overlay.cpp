@@ -6,13 +6,18 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <cstdio>
+#include <optional>
 
 #include "core/app_state.h"
 #include "core/assets.h"
 #include "link/transport.h"
+#include "platform/posix/settings.h"
 #include "protocol/outbound.h"
+#include "values/value_parse.h"
 #include "widgets/paint_util.h"
 #include "widgets/strip_parts.h"
+#include "widgets/text_entry.h"
 #include "widgets/theme.h"
 #include "widgets/ui_kit.h"
 
@@ -33,6 +38,9 @@ constexpr int ENTRY_RADIUS = 4;
 constexpr int TITLE_FONT = 24;
 constexpr int TEXT_FONT = 20;
 constexpr int ADDRESS_FONT = 16;
+constexpr int ADDRESS_BOX_HEIGHT = 44;
+constexpr int ADDRESS_BOX_WIDTH = 260;
+constexpr const char* ADDRESS_PLACEHOLDER = "e.g. 192.168.1.20";
 
 device_discovery_fn discovery;
 QPointer<device_list_overlay> the_list;
@@ -55,6 +63,12 @@ QWidget* flex_row(QWidget* parent, int main) {
     box_style(row, size_pct(100), SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
     flex_setup(row, FLEX_ROW, main, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
     return row;
+}
+
+// The remembered address, when the file holds a usable one.
+std::optional<uint32_t> last_address() {
+    const std::string text = settings_get_last_address();
+    return device_ipv4(text.c_str());
 }
 
 }  // namespace
@@ -143,6 +157,30 @@ device_list_overlay::device_list_overlay(QWidget* screen) : QWidget(nullptr) {
     scroll->setWidget(list_);
     list_->setAutoFillBackground(false);  // setWidget turned it on
 
+    // Connect by address, for data centers the broadcast does not reach.
+    QWidget* address_row = flex_row(panel_, FLEX_START);
+    auto* address_label = new QLabel(QStringLiteral("Connect to address:"), address_row);
+    address_label->setFont(font_get(TEXT_FONT));
+    obj_set_text_color(address_label, rgb565(COLOR_WHITE));
+    address_box_ = new box_label(QString(), address_row);
+    address_box_->setObjectName(QStringLiteral("address_box"));
+    address_box_->setFont(font_get(TEXT_FONT));
+    address_box_->set_look({rgb565(COLOR_DIALOG), rgb565(COLOR_SEPARATOR), 1, ENTRY_RADIUS,
+                            QMargins(ENTRY_PAD, 0, ENTRY_PAD, 0)});
+    address_box_->set_alignment(Qt::AlignLeft | Qt::AlignVCenter);
+    address_box_->set_clickable(true);
+    obj_set_size(address_box_, ADDRESS_BOX_WIDTH, ADDRESS_BOX_HEIGHT);
+    if (std::optional<uint32_t> last = last_address())
+        address_box_->set_text(QString::fromUtf8(device_address_text(*last)));
+    address_box_->set_text_color(rgb565(address_box_->text().isEmpty() ? COLOR_GREY : COLOR_WHITE));
+    if (address_box_->text().isEmpty()) address_box_->set_text(ADDRESS_PLACEHOLDER);
+    address_notice_ = new QLabel(panel_);
+    address_notice_->setFont(font_get(ADDRESS_FONT));
+    address_notice_->setFixedWidth(PANEL_WIDTH - 2 * PANEL_PAD);
+    address_notice_->setAlignment(Qt::AlignCenter);
+    obj_set_text_color(address_notice_, rgb565(COLOR_ERROR));
+    address_notice_->hide();
+
     QWidget* button_row = flex_row(panel_, FLEX_SPACE_EVENLY);
     connect_ = panel_button("Connect", button_row);
     demo_ = panel_button("Demo", button_row);
@@ -151,6 +189,14 @@ device_list_overlay::device_list_overlay(QWidget* screen) : QWidget(nullptr) {
     connect(refresh_, &QAbstractButton::clicked, this, [this] { refresh(); });
     connect(connect_, &QAbstractButton::clicked, this, [this] { connect_selected(); });
     connect(demo_, &QAbstractButton::clicked, this, [] { device_list_close(); });
+    connect(address_box_, &box_label::clicked, this, [this] {
+        const bool placeholder = address_box_->text() == QLatin1String(ADDRESS_PLACEHOLDER);
+        const QByteArray initial = placeholder ? QByteArray() : address_box_->text().toUtf8();
+        // Enter connects; a tap outside the box or Escape leaves everything as it was.
+        text_entry_begin(
+            [this](QWidget*, uint16_t, int, void*, const char* text) { connect_typed(text); },
+            std::nullopt, address_box_, 0xFFFF, 0, nullptr, initial.constData());
+    });
 }
 
 device_list_overlay::~device_list_overlay() {
@@ -163,11 +209,22 @@ void device_list_overlay::refresh() {
     fill(found);
 }
 
-void device_list_overlay::fill(const device_list& devices) {
+void device_list_overlay::fill(const device_list& found) {
     radio_group_add(selection_, nullptr, 0);
     for (device_button* b : buttons_)
         delete b;
     buttons_.clear();
+    device_list devices;
+    if (std::optional<uint32_t> last = last_address()) {
+        device_entry first;
+        first.address = *last;
+        std::snprintf(first.name, sizeof first.name, "%s", DEVICE_LIST_LAST_USED);
+        for (const device_entry& e : found)
+            if (e.address == *last) first = e;
+        devices.push_back(first);
+    }
+    for (const device_entry& e : found)
+        if (devices.empty() || e.address != devices.front().address) devices.push_back(e);
     for (const device_entry& e : devices) {
         auto* b = new device_button(e, list_);
         obj_set_size(b, size_pct(100), ENTRY_HEIGHT);
@@ -185,11 +242,30 @@ void device_list_overlay::connect_selected() {
     for (device_button* b : buttons_) {
         if (!b->isChecked()) continue;
         const uint32_t address = b->address();
-        peer_address_set(address);
-        full_read();
+        device_list_connect(address);
         device_list_close();
         return;
     }
+}
+
+void device_list_overlay::connect_typed(const char* typed) {
+    // Blanks around a pasted address are no part of it.
+    const QString text = QString::fromUtf8(typed).trimmed();
+    std::optional<uint32_t> address = device_ipv4(text.toUtf8().constData());
+    address_box_->set_text(text);
+    address_box_->set_text_color(rgb565(COLOR_WHITE));
+    if (!address) {
+        // One line inside the panel, however long the typed text.
+        const QString shown = text.size() > 20 ? text.left(19) + QChar(0x2026) : text;
+        address_notice_->setText(
+            QStringLiteral("\"%1\" is not a device's IPv4 address (like 192.168.1.20).")
+                .arg(shown));
+        address_notice_->show();
+        return;
+    }
+    address_notice_->hide();
+    device_list_connect(*address);
+    device_list_close();
 }
 
 // ---- Public -----------------------------------------------------------------------------------
@@ -214,6 +290,12 @@ void device_list_open() {
             if (object && object == the_list.data()) the_list->refresh();
         },
         nullptr, list, DEVICE_LIST_FIRST_DISCOVERY_MS);
+}
+
+void device_list_connect(uint32_t address) {
+    peer_address_set(address);
+    full_read();
+    settings_set_last_address(device_address_text(address));
 }
 
 bool device_list_is_open() {

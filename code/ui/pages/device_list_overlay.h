@@ -1,6 +1,9 @@
 #pragma once
 // The device list: a panel over the dimmed screen that lists the mixers answering the
-// discovery, connects to the one picked ("Connect") or runs without one ("Demo").
+// discovery, connects to the one picked ("Connect") or runs without one ("Demo"). Where
+// broadcasts do not reach (routers, many Wi-Fi access points) an address typed into its
+// address box connects without discovery. The address last connected to is remembered in
+// nativecfg.ini and listed first the next time.
 #include <QAbstractButton>
 #include <QWidget>
 #include <cstdint>
@@ -8,6 +11,8 @@
 
 #include "link/discovery.h"
 
+class QLabel;
+class box_label;
 class radio_group;
 
 inline constexpr uint32_t DEVICE_LIST_FIRST_DISCOVERY_MS = 100;
@@ -52,11 +57,18 @@ class device_list_overlay : public QWidget {
     QAbstractButton* demo_button() const { return demo_; }
     QWidget* list() const { return list_; }
     const std::vector<device_button*>& buttons() const { return buttons_; }
+    // The box that takes a typed address (a tap starts the text entry; Enter connects), and
+    // the notice under it that refuses a text that is not a device's IPv4 address.
+    box_label* address_box() const { return address_box_; }
+    QLabel* address_notice() const { return address_notice_; }
 
     // One discovery pass; the list shows its answers in arrival order.
     void refresh();
     void connect_selected();
+    // The remembered address first (named by its reply when it answered), then the others.
     void fill(const device_list& devices);
+    // Connects to a typed address, or shows the notice and sends nothing.
+    void connect_typed(const char* text);
 
   private:
     QWidget* panel_ = nullptr;
@@ -64,6 +76,8 @@ class device_list_overlay : public QWidget {
     QAbstractButton* connect_ = nullptr;
     QAbstractButton* demo_ = nullptr;
     QWidget* list_ = nullptr;  // the scrolled content holding the buttons
+    box_label* address_box_ = nullptr;
+    QLabel* address_notice_ = nullptr;
     std::vector<device_button*> buttons_;
     radio_group* selection_ = nullptr;
 };
@@ -75,3 +89,10 @@ bool device_list_is_open();
 device_list_overlay* device_list_get();
 // Removes the list (as "Demo" does).
 void device_list_close();
+
+// Connects to a data center: sets the peer, starts the full read and remembers the address
+// in nativecfg.ini. Used by "Connect", the address box and the option "-ip".
+void device_list_connect(uint32_t address);
+
+// Name of the remembered entry when no data center answered from that address.
+inline constexpr const char* DEVICE_LIST_LAST_USED = "Last used";

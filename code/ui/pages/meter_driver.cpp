@@ -5,6 +5,9 @@
 
 namespace {
 
+// Both level bytes at -128, the bottom of the meter law.
+constexpr uint16_t SILENCE = 0x8080;
+
 // Meter words mean nothing before the link is up and the table has been read once.
 bool meters_live() {
     return app.link_online && read_complete();
@@ -57,11 +60,13 @@ void meter_driver::request() {
 }
 
 void meter_driver::paint() {
-    if (!meters_live()) return;
+    // Offline the last readings are stale: the meters fall to zero (at their usual fall rate)
+    // rather than show a signal that is not there.
+    const bool live = meters_live();
     for (size_t i = 0; i < strips_.size(); ++i) {
         const auto source = strip_meter_param(strips_[i].type, strips_[i].index);
         if (!source) continue;
-        const uint16_t v = param_get(source->id);
+        const uint16_t v = live ? param_get(source->id) : SILENCE;
         feed_(i, 0, static_cast<uint8_t>(source->high_byte ? v >> 8 : v & 0xFF));
         if (strip_is_stereo(strips_[i].type, strips_[i].index))
             feed_(i, 1, static_cast<uint8_t>(v >> 8));

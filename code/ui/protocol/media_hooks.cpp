@@ -18,8 +18,8 @@ media_hooks& media_hooks_get() {
 // The defaults stand in for the player that is not built: they only say what they received.
 
 void media_hooks::headphone_refresh() {
-    log_printf("[hook] headphone_refresh\n");
+    log_debug("[hook] headphone_refresh\n");
 }
 void media_hooks::media_frame(const uint8_t*, int len) {
-    log_printf("[hook] media_frame %d bytes\n", len);
+    log_debug("[hook] media_frame %d bytes\n", len);
 }

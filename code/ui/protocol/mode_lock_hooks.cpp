@@ -18,13 +18,13 @@ mode_lock_hooks& mode_lock_hooks_get() {
 // The defaults stand in for screens that are not built: they only say what they received.
 
 bool mode_lock_hooks::mode_key_recall(int k) {
-    log_printf("[hook] mode_key_recall %d\n", k);
+    log_debug("[hook] mode_key_recall %d\n", k);
     return false;
 }
 bool mode_lock_hooks::mode_key_save(int k) {
-    log_printf("[hook] mode_key_save %d\n", k);
+    log_debug("[hook] mode_key_save %d\n", k);
     return false;
 }
 void mode_lock_hooks::lock_state_changed(bool locked) {
-    log_printf("[hook] lock_state_changed %d\n", locked);
+    log_debug("[hook] lock_state_changed %d\n", locked);
 }

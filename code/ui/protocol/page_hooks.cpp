@@ -18,32 +18,32 @@ page_hooks& page_hooks_get() {
 // The defaults stand in for a surface without screens: they only say what they received.
 
 void page_hooks::nav_to(int page, int arg) {
-    log_printf("[hook] nav_to %d %d\n", page, arg);
+    log_debug("[hook] nav_to %d %d\n", page, arg);
 }
 void page_hooks::layer_next() {
-    log_printf("[hook] layer_next\n");
+    log_debug("[hook] layer_next\n");
 }
 void page_hooks::page_key(uint16_t key) {
-    log_printf("[hook] page_key %u\n", key);
+    log_debug("[hook] page_key %u\n", key);
 }
 void page_hooks::page_encoder(int control, int16_t value) {
-    log_printf("[hook] page_encoder %d %d\n", control, value);
+    log_debug("[hook] page_encoder %d %d\n", control, value);
 }
 void page_hooks::strip_name_changed(int slot, const char* name) {
-    log_printf("[hook] strip_name_changed %d '%s'\n", slot, name);
+    log_debug("[hook] strip_name_changed %d '%s'\n", slot, name);
 }
 void page_hooks::mode_name_changed(int mode, const char* name) {
-    log_printf("[hook] mode_name_changed %d '%s'\n", mode, name);
+    log_debug("[hook] mode_name_changed %d '%s'\n", mode, name);
 }
 void page_hooks::strip_names_refresh() {
-    log_printf("[hook] strip_names_refresh\n");
+    log_debug("[hook] strip_names_refresh\n");
 }
 void page_hooks::toast(const char* text, uint16_t color, uint32_t duration_ms, int, bool) {
-    log_printf("[hook] toast 0x%04X %u '%s'\n", color, duration_ms, text);
+    log_debug("[hook] toast 0x%04X %u '%s'\n", color, duration_ms, text);
 }
 void page_hooks::loading_box_hide() {
-    log_printf("[hook] loading_box_hide\n");
+    log_debug("[hook] loading_box_hide\n");
 }
 void page_hooks::identity_notice(const char* text) {
-    log_printf("[hook] identity_notice '%s'\n", text);
+    log_debug("[hook] identity_notice '%s'\n", text);
 }

@@ -20,26 +20,26 @@ system_hooks& system_hooks_get() {
 // A log must never show a password.
 
 void system_hooks::network_apply(const char* key, const char* value) {
-    log_printf("[hook] network_apply %s='%s'\n", key, kv_is_secret_key(key) ? "***" : value);
+    log_debug("[hook] network_apply %s='%s'\n", key, kv_is_secret_key(key) ? "***" : value);
 }
 void system_hooks::network_saved() {
-    log_printf("[hook] network_saved\n");
+    log_debug("[hook] network_saved\n");
 }
 void system_hooks::network_wifi_list(std::span<const std::string> names) {
-    log_printf("[hook] network_wifi_list %zu\n", names.size());
+    log_debug("[hook] network_wifi_list %zu\n", names.size());
 }
 void system_hooks::device_name_show(const char* name) {
-    log_printf("[hook] device_name_show '%s'\n", name);
+    log_debug("[hook] device_name_show '%s'\n", name);
 }
 void system_hooks::firmware_show(const char* version) {
-    log_printf("[hook] firmware_show '%s'\n", version);
+    log_debug("[hook] firmware_show '%s'\n", version);
 }
 void system_hooks::password_dialog_close() {
-    log_printf("[hook] password_dialog_close\n");
+    log_debug("[hook] password_dialog_close\n");
 }
 void system_hooks::factory_reset_done() {
-    log_printf("[hook] factory_reset_done\n");
+    log_debug("[hook] factory_reset_done\n");
 }
 void system_hooks::copy_wait_clear() {
-    log_printf("[hook] copy_wait_clear\n");
+    log_debug("[hook] copy_wait_clear\n");
 }

@@ -1,7 +1,10 @@
 #include "values/value_parse.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <regex>
@@ -249,6 +252,14 @@ bool is_ipv4(const char* text) {
         p++;
     }
     return parts == 4;
+}
+
+std::optional<uint32_t> device_ipv4(const char* text) {
+    if (!is_ipv4(text)) return std::nullopt;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(text, "%u.%u.%u.%u", &a, &b, &c, &d) != 4) return std::nullopt;
+    if (a == 0 || a >= 224) return std::nullopt;
+    return htonl((a << 24) | (b << 16) | (c << 8) | d);
 }
 
 int32_t scaled_clamp(int kind, float x) {

@@ -29,6 +29,11 @@ std::optional<float> read_frequency(const char* text);  // "85.3Hz", "1.5k", "2k
 // A dotted quad "a.b.c.d" of decimal parts 0..255 and nothing else.
 bool is_ipv4(const char* text);
 
+// The address a typed dotted quad names, in network order, when it passes is_ipv4 and can be
+// a data center: not 0.0.0.0/8 ("this host", and 0 means no peer) and not multicast, reserved
+// or broadcast (224.0.0.0 and above). None otherwise.
+std::optional<uint32_t> device_ipv4(const char* text);
+
 // round(x * scale) limited to the kind's range, in scaled units.
 int32_t scaled_clamp(int kind, float x);
 

@@ -14,6 +14,7 @@ namespace {
 std::string settings_path = SETTINGS_FILE_DEFAULT;
 constexpr const char* SECTION = "app";
 constexpr const char* KEY_LANG = "LANG";
+constexpr const char* KEY_LAST_ADDRESS = "LAST_IP";
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -89,7 +90,8 @@ void settings_get_lang(char* buf, size_t size) {
     std::snprintf(buf, size, "%s", value.c_str());
 }
 
-int settings_set_lang(const char* text) {
+// Writes one key of section [app], keeping every other line of the file.
+static int write_key(const char* key, const char* text) {
     if (!text || std::strpbrk(text, "\r\n")) return -1;
     std::vector<std::string> lines = read_lines();
     std::string current;
@@ -103,13 +105,13 @@ int settings_set_lang(const char* text) {
             continue;
         }
         if (strcasecmp(current.c_str(), SECTION) == 0 &&
-            strcasecmp(key_of(lines[i], nullptr).c_str(), KEY_LANG) == 0) {
-            lines[i] = std::string(KEY_LANG) + "=" + text;
+            strcasecmp(key_of(lines[i], nullptr).c_str(), key) == 0) {
+            lines[i] = std::string(key) + "=" + text;
             done = true;
         }
     }
     if (!done) {
-        std::string entry = std::string(KEY_LANG) + "=" + text;
+        std::string entry = std::string(key) + "=" + text;
         if (section_line < 0) {
             lines.push_back(std::string("[") + SECTION + "]");
             lines.push_back(entry);
@@ -129,4 +131,16 @@ int settings_set_lang(const char* text) {
         }
     }
     return std::rename(tmp.c_str(), settings_path.c_str()) == 0 ? 0 : -1;
+}
+
+int settings_set_lang(const char* text) {
+    return write_key(KEY_LANG, text);
+}
+
+std::string settings_get_last_address() {
+    return read_key(SECTION, KEY_LAST_ADDRESS);
+}
+
+int settings_set_last_address(const char* text) {
+    return write_key(KEY_LAST_ADDRESS, text);
 }

@@ -13,6 +13,11 @@ void settings_get_lang(char* buf, size_t size);
 // Writes key LANG, keeping every other line of the file. Returns 0, or -1 on failure.
 int settings_set_lang(const char* text);
 
+// Key LAST_IP: the address last connected to (dotted quad), listed first in the device list
+// next time; empty when none was stored. The caller checks what it reads.
+std::string settings_get_last_address();
+int settings_set_last_address(const char* text);
+
 // The system's default language name from the locale environment ("zh-cn" or "en").
 std::string settings_system_lang();
 

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cstdlib>
 
 #include "core/app_state.h"
 #include "core/encoder.h"
@@ -16,6 +18,13 @@ int wheel_take_notches(int& units, int delta) {
     int notches = units / 120;
     units -= notches * 120;
     return notches;
+}
+
+QPoint centred_origin(const QRect& area, QSize size) {
+    // From the corner: QRect::center() rounds down, which put an exactly fitting window at
+    // (-1, -1).
+    return area.topLeft() +
+           QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
 }
 
 host_window::host_window(QWidget* parent) : QWidget(parent) {
@@ -41,7 +50,7 @@ void host_window::show_by_screen_size() {
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, WIDTH, HEIGHT);
     if (avail.width() >= WIDTH && avail.height() >= HEIGHT) {
-        move(avail.center() - QPoint(WIDTH / 2, HEIGHT / 2));
+        move(centred_origin(avail, {WIDTH, HEIGHT}));
         show();
     } else {
         showMaximized();
@@ -63,15 +72,34 @@ void host_window::paintEvent(QPaintEvent*) {
     }
 }
 
+void host_window::set_wheel_target(std::function<bool(QWidget*, int)> target) {
+    wheel_target_ = std::move(target);
+}
+
+void host_window::toggle_full_screen() {
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
 bool host_window::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        // F11 toggles full screen, as kiosk touch screens need; the key is nobody else's.
+        auto* w = qobject_cast<QWidget*>(watched);
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() != Qt::Key_F11 || !w || w->window() != this || ke->isAutoRepeat())
+            return false;
+        toggle_full_screen();
+        return true;
+    }
     if (event->type() != QEvent::Wheel) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return false;
     auto* we = static_cast<QWheelEvent*>(event);
     int notches = wheel_take_notches(wheel_units_, we->angleDelta().y());
-    for (int i = 0; i < notches; ++i)
-        encoder_step(0, +1);
-    for (int i = 0; i > notches; --i)
-        encoder_step(0, -1);
+    const int step = notches > 0 ? +1 : -1;
+    for (int i = 0; i < std::abs(notches); ++i)
+        if (!wheel_target_ || !wheel_target_(w, step)) encoder_step(0, step);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 
 class QVBoxLayout;
 
@@ -17,6 +18,11 @@ class host_window : public QWidget {
 
     // Shows the window normally when the primary screen holds 1280 x 800, else maximised.
     void show_by_screen_size();
+    // Full screen and back (F11).
+    void toggle_full_screen();
+    // Offered each wheel notch first, with the widget under the pointer; when it returns
+    // false (or none is set) the notch goes on as an encoder step.
+    void set_wheel_target(std::function<bool(QWidget* under, int step)> target);
 
     // The root column that the user interface is built into.
     QWidget* root() const { return root_; }
@@ -34,9 +40,13 @@ class host_window : public QWidget {
     QWidget* root_;
     QVBoxLayout* root_layout_;
     int wheel_units_ = 0;
+    std::function<bool(QWidget*, int)> wheel_target_;
     bool painted_ = false;
 };
 
 // Converts accumulated wheel units into whole notches (120 units each), keeping the rest.
 // Positive units (away from the user) give positive steps.
 int wheel_take_notches(int& units, int delta);
+
+// Top-left corner of a window of `size` centred in `area`.
+QPoint centred_origin(const QRect& area, QSize size);

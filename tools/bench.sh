@@ -1,0 +1,46 @@
+#!/bin/sh
+# Builds the benches and runs every one inside a private network namespace, then prints one
+# table of their figures. tools/bench.sh [RUNS] (default 3 runs of each).
+set -e
+cd "$(dirname "$0")/.."
+runs=${1:-3}
+if [ "${QX_IN_NS:-}" != 1 ]; then
+    echo "bench.sh: building the program, the simulator and the benches..."
+    tools/build.sh qxr90 qxr90-sim qxr90-startup-bench qxr90-fader-latency-bench \
+        qxr90-surface-cpu-bench >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
+    if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
+        exec unshare -n env QX_IN_NS=1 sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+    fi
+    echo "bench.sh: not root; the benches run on this machine's own loopback" >&2
+fi
+out=$(mktemp -d /tmp/qxr90-bench-XXXXXX)
+trap 'rm -rf "$out"' EXIT
+export QT_QPA_PLATFORM=offscreen
+echo "bench.sh: start-up ($runs runs)..."
+root=$(pwd)
+(cd "$out" && "$root/build/qxr90-startup-bench" "$root/build/qxr90" "$runs") >"$out/startup"
+echo "bench.sh: change notification to painted fader ($runs runs of 50)..."
+build/qxr90-fader-latency-bench "$runs" 50 >"$out/latency"
+echo "bench.sh: CPU of the layer page with live meters ($runs windows of 10 s)..."
+build/qxr90-surface-cpu-bench "$runs" 10 >"$out/cpu"
+
+# The figure after `key` on the summary line, and the spread of the per-run figures.
+figure() { sed -n "s/.*$2 \([0-9.]*\).*/\1/p" "$out/$1" | tail -n 1; }
+spread() {
+    sed -n "s/^run [0-9]*: [^0-9]*\([0-9.]*\) $2.*/\1/p" "$out/$1" |
+        sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf "%s .. %s", lo, hi }'
+}
+printf '\n| figure | median | runs | target |\n|---|---|---|---|\n'
+printf '| start-up to first frame | %s ms | %s ms | under 150 ms |\n' \
+    "$(figure startup median)" "$(spread startup ms)"
+printf '| full read against the simulator / round-trip floor | not measured yet | | at most 3 x |\n'
+printf '| notification to painted fader | %s ms | %s ms (run medians) | under 20 ms |\n' \
+    "$(figure latency 'fader: median')" "$(sed -n 's/^run [0-9]*: .* median \([0-9.]*\) ms.*/\1/p' "$out/latency" | sort -n | awk 'NR==1{lo=$1}{hi=$1}END{if(NR)printf "%s .. %s",lo,hi}')"
+printf '| fader drag to datagram on the wire | not measured yet | | under 20 ms |\n'
+printf '| CPU, layer page with live meters | %s %% of one core | %s %% | under 5 %% |\n' \
+    "$(figure cpu 'meters: median')" "$(spread cpu '%')"
+printf '| peak memory (RSS) after a full read | %s MB | | under 150 MB |\n' \
+    "$(figure cpu 'full read:')"
+printf '\nmachine: %s cores, %s, %s\n' "$(nproc)" \
+    "$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME")" \
+    "$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)"
