@@ -458,7 +458,9 @@ TEST_F(player_ui, the_headphone_pop_up_shows_the_volume_for_2_s_after_the_last_c
     ASSERT_NE(headphone_popup(), nullptr);
     EXPECT_FALSE(headphone_popup()->isHidden());
     EXPECT_TRUE(headphone_popup_label()->text().startsWith("Phone: "));
-    const QRect r = headphone_popup()->geometry();
+    const QLabel* box = headphone_popup_label();
+    const QRect r(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+    EXPECT_GT(r.width(), box->fontMetrics().horizontalAdvance(box->text()));
     EXPECT_NEAR(r.center().x(), 640, 2);
     EXPECT_NEAR(r.center().y(), 400, 2);
     shot("headphone_popup");

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -60,6 +61,9 @@ constexpr int HEADER_HEIGHT = 58;
 constexpr int REFRESH_WIDTH = 54;
 constexpr int DISC_EXTRA_W = 48;
 constexpr int DISC_EXTRA_H = 16;
+// The tone arm at rest reaches past the record's right edge; room on both sides keeps the
+// record centred.
+constexpr int DISC_ARM_ROOM = 72;
 constexpr int REFRESH_STEP = 150;  // 15° per turn of the spin timer
 constexpr int REFRESH_REST = 1;    // 0.1°: the icon at rest after a scan
 constexpr int SONG_NAME_MAX = 99;
@@ -362,7 +366,7 @@ void fill_file_list(player_page_state* st, int f) {
     const int row = playing_row(folder, st->playing_id);
     if (row >= 0) {
         text_list_select(st->file_list, row);
-        text_list_scroll_to(st->file_list, row);
+        if (!st->file_list->isHidden()) text_list_scroll_to(st->file_list, row);
     }
 }
 
@@ -370,6 +374,9 @@ void show_files(player_page_state* st, bool files) {
     st->file_list->setVisible(files);
     st->folder_list->setVisible(!files);
     set_path(st);
+    text_list* shown = files ? st->file_list : st->folder_list;
+    obj_update_layout(shown->parentWidget());
+    if (text_list_selected(shown) >= 0) text_list_scroll_to(shown, text_list_selected(shown));
 }
 
 void browser_reset(player_page_state* st) {
@@ -746,7 +753,8 @@ void build_usb_panel(player_page_state* st, QWidget* p) {
     flex_setup(right, FLEX_COLUMN, FLEX_START, FLEX_CENTER, FLEX_CENTER, 6);
     st->disc_view = disc_create(right);
     const QSize body = res_pixmap(DISC_BODY_IMAGE).size();
-    obj_set_size(st->disc_view, body.width() + DISC_EXTRA_W, body.height() + DISC_EXTRA_H);
+    obj_set_size(st->disc_view, body.width() + DISC_EXTRA_W + 2 * DISC_ARM_ROOM,
+                 body.height() + DISC_EXTRA_H);
     auto* counters = plain_box(right, SIZE_CONTENT, SIZE_CONTENT);
     flex_setup(counters, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 6);
     st->number_label = white_label(counters, "0", 24);
@@ -824,6 +832,15 @@ void build_picture_panel(QWidget* p, const char* image) {
     icon->set_source(image);
 }
 
+// 200 px, or wider when the longest entry of the language would be cut.
+int dropdown_width() {
+    const QFontMetrics fm(font_get(32));
+    int widest = 0;
+    for (const player_mode& m : player_modes)
+        widest = std::max(widest, fm.horizontalAdvance(qtr(m.text)));
+    return std::max(DROPDOWN_WIDTH, widest + 2 * 6 + 28);
+}
+
 void fill_dropdown(player_page_state* st) {
     const int keep = st->mode_dropdown->currentIndex();
     const QSignalBlocker quiet(st->mode_dropdown);
@@ -848,7 +865,7 @@ void player_create(QWidget* page, int) {
                            [] { nav_to(PAGE_HOME_LAYER, LAYER_ARG_CURRENT); });
 
     st->mode_dropdown = new QComboBox(top);
-    obj_set_size(st->mode_dropdown, DROPDOWN_WIDTH, 52);
+    obj_set_size(st->mode_dropdown, dropdown_width(), 52);
     st->mode_dropdown->setFont(font_get(32));
     st->mode_dropdown->view()->setFont(font_get(20));
     st->mode_dropdown->setStyleSheet(
@@ -884,9 +901,11 @@ void player_create(QWidget* page, int) {
     obj_set_floating(st->busy_overlay, true);
     st->busy_overlay->setParent(page);
     box_style(st->busy_overlay, size_pct(100), size_pct(100), 0, BUSY_DIM_OPA, COLOR_BLACK, 0, 0);
-    flex_setup(st->busy_overlay, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 0);
     st->busy_label = white_label(st->busy_overlay, qtr(BUSY_TEXT), 24);
-    box_style(st->busy_label, SIZE_CONTENT, SIZE_CONTENT, 16, OPA_COVER, COLOR_BAR, 8, 0);
+    box_style(st->busy_label, SIZE_CONTENT, SIZE_CONTENT, -1, OPA_COVER, COLOR_BAR, 8, 0);
+    obj_set_pad(st->busy_label, 16, 16, 24, 24);
+    st->busy_label->setAlignment(Qt::AlignCenter);
+    obj_align(st->busy_label, ALIGN_CENTER, 0, 0);
     obj_on_click(st->busy_overlay, [] { nav_to(PAGE_HOME_LAYER, LAYER_ARG_CURRENT); });
     st->busy_overlay->hide();
 
@@ -908,6 +927,7 @@ void player_show(QWidget* page) {
     st->record_label->setText(qtr(g().recording ? "保存" : "开始录音"));
     set_bt_status(st, media_bt_connected());
     fill_dropdown(st);
+    obj_set_width(st->mode_dropdown, dropdown_width());
     loading_box_hide();
     show_mode(st, module_type());
     if (media_play_device() == MEDIA_NONE) {
@@ -996,17 +1016,19 @@ void headphone_popup_show() {
     QWidget* layer = ui_top_layer();
     if (!layer) return;
     if (!s.popup) {
-        s.popup = new QWidget();
-        obj_set_floating(s.popup, true);
-        s.popup->setParent(layer);
-        box_style(s.popup, SIZE_CONTENT, SIZE_CONTENT, 16, OPA_COVER, COLOR_DIALOG, 12, 1);
-        obj_set_border(s.popup, 1, rgb888(PALETTE_GREY_MAIN), OPA_COVER);
-        flex_setup(s.popup, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 0);
-        obj_align(s.popup, ALIGN_CENTER, 0, 0);
+        // A window-sized holder that lets touches through, with the box centred in it.
+        s.popup = new QWidget(layer);
+        box_style(s.popup, size_pct(100), size_pct(100), 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
+        s.popup->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         s.popup_label = new QLabel(s.popup);
+        box_style(s.popup_label, SIZE_CONTENT, SIZE_CONTENT, -1, OPA_COVER, COLOR_DIALOG, 12, 1);
+        obj_set_pad(s.popup_label, 16, 16, 16, 16);
+        obj_set_border(s.popup_label, 1, rgb888(PALETTE_GREY_MAIN), OPA_COVER);
         s.popup_label->setFont(font_get(32));
+        s.popup_label->setAlignment(Qt::AlignCenter);
         obj_set_text_color(s.popup_label, rgb888(PALETTE_ORANGE_MAIN));
-        obj_set_clickable(s.popup, false);
+        obj_set_clickable(s.popup_label, false);
+        obj_align(s.popup_label, ALIGN_CENTER, 0, 0);
     }
     char text[128];
     std::snprintf(text, sizeof text, ::tr("耳机音量: %s"), param_text(PARAM_HEADPHONE));
@@ -1014,7 +1036,7 @@ void headphone_popup_show() {
     s.popup->show();
     s.popup->raise();
     obj_update_layout(s.popup);
-    obj_align(s.popup, ALIGN_CENTER, 0, 0);
+    ui_top_layer_refresh();
     if (ui_timer_exists(s.popup_timer)) {
         ui_timer_reset(s.popup_timer);
     } else {
