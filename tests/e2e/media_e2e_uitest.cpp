@@ -186,4 +186,15 @@ TEST_F(media_e2e, a_mode_picked_on_the_surface_switches_the_module) {
     EXPECT_EQ(st->folder_list->row(st->folder_list->count() - 1)->text, "RECORD");
 }
 
+TEST_F(media_e2e, a_headphone_change_at_the_mixer_pops_up_over_any_page) {
+    ASSERT_TRUE(surface.show_layer(0));
+    sim.command("set 2053 1100");
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return headphone_popup() && headphone_popup()->isVisible(); }, 3000));
+    EXPECT_EQ(headphone_popup_label()->text(), "Phone: -10.0dB");
+    save_shot("media_headphone_popup");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !headphone_popup()->isVisible(); }, 4000))
+        << "hidden 2 s after the last change";
+}
+
 }  // namespace

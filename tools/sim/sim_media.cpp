@@ -283,6 +283,10 @@ std::string sim_media_command(sim_media& m, const uint8_t* p, int len, uint32_t 
             }
             break;
         case 0xA8:
+            if (m.play_device == 2) {
+                what = "mode usb player (already)";
+                break;
+            }
             m.play_device = 2;
             m.sub_state = 1;
             m.playing = -1;
