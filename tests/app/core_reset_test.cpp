@@ -12,6 +12,7 @@
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "core/lang.h"
+#include "link/frame.h"
 #include "link/transport.h"
 #include "media/media_scanner.h"
 #include "model/strip_model.h"
