@@ -394,8 +394,6 @@ void sim_media_client(sim_media& m, sim_state& s, uint32_t address, uint16_t por
     m.client[1] = static_cast<uint16_t>(address);
     m.client[2] = port;
     m.client[3] = 0;
-    for (int i = 0; i < 4; ++i)
-        s.params[SIM_CLIENT_FIRST + i] = m.client[i];
     if (m.lock_holder == 1) set_lock(m, s, 1, 1);
 }
 
@@ -403,6 +401,9 @@ void sim_media_after_write(sim_media& m, sim_state& s, const uint8_t* f, int len
     for (int at = FRAME_HEADER_SIZE; at + 4 <= len - 2; at += 4) {
         if (get_be16(f + at) != SIM_LOCK_ALIVE) continue;
         const bool take = get_be16(f + at + 2) != 0;
+        // The surface that takes part in the lock learns its own identity.
+        for (int i = 0; i < 4; ++i)
+            s.params[SIM_CLIENT_FIRST + i] = m.client[i];
         if (m.lock_holder == 2)
             set_lock(m, s, 2, 1);  // someone else's: the write changes nothing
         else if (take)
