@@ -12,7 +12,9 @@
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "core/lang.h"
+#include "link/frame.h"
 #include "link/transport.h"
+#include "media/media_scanner.h"
 #include "model/strip_model.h"
 #include "platform/posix/settings.h"
 #include "platform/posix/wake.h"
@@ -153,6 +155,15 @@ const reset_case CASES[] = {
      },
      [] { return settings_lang() != "stray"; }},
     {"pending_wake", [] { wake_ui(); }, [] { return !wake_pending(); }},
+    {"media_walk", [] { media_scan_start(); },
+     [] { return !media_is_scanning() && media_live_nodes() == 0; }},
+    {"media_status",
+     [] {
+         const uint8_t p[12] = {2, 6, 1};
+         uint8_t f[32];
+         media_on_frame(f, frame_build(f, sizeof f, 113, p, sizeof p));
+     },
+     [] { return media_play_device() == 0 && media_attached() == 0; }},
 };
 
 class core_reset : public ::testing::TestWithParam<reset_case> {

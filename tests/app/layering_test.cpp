@@ -124,6 +124,38 @@ TEST(layering, no_file_of_the_program_includes_a_folder_above_its_own) {
     EXPECT_TRUE(found.empty()) << joined(found);
 }
 
+// The Qt-free library also takes Qt-free files of Qt folders (the media walk, the fader
+// mathematics): each source listed for qxr90_core, and its header, includes no Qt.
+TEST(layering, the_files_of_the_qt_free_library_include_no_qt) {
+    const fs::path ui = fs::path(QX_SOURCE_DIR) / "code" / "ui";
+    const std::regex block(R"(target_sources\(qxr90_core\s+PRIVATE([^)]*)\))");
+    const std::regex source(R"(([A-Za-z0-9_/]+)\.cpp)");
+    const std::regex qt(R"(^\s*#\s*include\s*<Qt?[A-Z][^>]*>)");
+    std::vector<std::string> found;
+    int checked = 0;
+    for (const auto& dir : fs::directory_iterator(ui)) {
+        if (!dir.is_directory()) continue;
+        const std::string cmake = read_text(dir.path() / "CMakeLists.txt");
+        for (std::sregex_iterator b(cmake.begin(), cmake.end(), block), e; b != e; ++b) {
+            const std::string list = (*b)[1];
+            for (std::sregex_iterator f(list.begin(), list.end(), source), fe; f != fe; ++f) {
+                for (const char* ext : {".cpp", ".h"}) {
+                    const fs::path file = dir.path() / ((*f)[1].str() + ext);
+                    if (!fs::exists(file)) continue;
+                    ++checked;
+                    std::istringstream in(read_text(file));
+                    std::string line;
+                    while (std::getline(in, line))
+                        if (std::regex_search(line, qt))
+                            found.push_back(fs::relative(file, ui).string() + ": " + line);
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 40) << "the library's source lists were not found";
+    EXPECT_TRUE(found.empty()) << joined(found);
+}
+
 // A small tree with one include per case, checked against a three-rank table.
 struct include_case {
     const char* name;

@@ -10,6 +10,9 @@
 
 #include "core/app_state.h"
 #include "core/assets.h"
+#include "link/frame.h"
+#include "media/media_scanner.h"
+#include "media/player_page.h"
 #include "pages/page_framework.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_kit.h"
@@ -111,6 +114,14 @@ const reset_case CASES[] = {
      [](QWidget*) { return !text_entry_icon() || text_entry_icon()->isHidden(); }},
     {"font_folder", [](QWidget*) { assets_reset(QDir::tempPath()); },
      [](QWidget*) { return font_path().startsWith(":/"); }},
+    {"player_recording",
+     [](QWidget*) {
+         player_page_register();
+         const uint8_t p[12] = {2, 5, 5};  // the recorder records
+         uint8_t f[32];
+         media_on_frame(f, frame_build(f, sizeof f, 113, p, sizeof p));
+     },
+     [](QWidget*) { return !player_recording(); }},
 };
 
 class ui_reset : public ::testing::TestWithParam<reset_case> {

@@ -431,30 +431,34 @@ TEST_F(Simulator, MediaModuleListsItsDiskOneEntryAtATime) {
     c.send(frame(MSG_MEDIA_CMD, enter_folder(0)));
     auto first = next_listing(c);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->name, ascii("Music"));
-    EXPECT_EQ(first->flags & 0x41, 0x00) << "a folder, not the last entry";
+    EXPECT_EQ(first->name, ascii("Intro.mp3"));
+    EXPECT_EQ(first->flags & 0x41, 0x01) << "a file, not the last entry";
     c.send(frame(MSG_MEDIA_CMD, query_item(first->item)));
     auto second = next_listing(c);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->name, ascii("Live"));
-    c.send(frame(MSG_MEDIA_CMD, query_item(second->item)));
+    EXPECT_EQ(second->name, ascii("Music"));
+    EXPECT_EQ(second->flags & 0x41, 0x00) << "a folder, not the last entry";
+    c.send(frame(MSG_MEDIA_CMD, query_item(4)));
     auto third = next_listing(c);
     ASSERT_TRUE(third);
-    EXPECT_EQ(third->name, ascii("Intro.mp3"));
-    EXPECT_EQ(third->flags & 0x41, 0x41) << "a file, the last entry";
+    EXPECT_EQ(third->name, ascii("Nothing here"));
+    EXPECT_EQ(third->flags & 0x41, 0x40) << "a folder, the last entry";
 
-    c.send(frame(MSG_MEDIA_CMD, enter_folder(first->id)));
-    auto song = next_listing(c);
-    ASSERT_TRUE(song);
-    EXPECT_EQ(song->name, ascii("Song A.mp3"));
+    c.send(frame(MSG_MEDIA_CMD, enter_folder(second->id)));
+    auto pop = next_listing(c);
+    ASSERT_TRUE(pop);
+    EXPECT_EQ(pop->name, ascii("Pop"));
     c.send(frame(MSG_MEDIA_CMD, query_item(2)));
     auto utf16 = next_listing(c);
     ASSERT_TRUE(utf16);
     EXPECT_EQ(utf16->flags & 0x80, 0x80);
-    EXPECT_EQ(utf16->name,
-              bytes({'C', 0, 'a', 0, 'f', 0, 0xE9, 0, '.', 0, 'f', 0, 'l', 0, 'a', 0, 'c', 0}));
+    EXPECT_EQ(utf16->name, bytes({0xC9, 0, 'c', 0, 'l', 0, 'a', 0, 't', 0, 's', 0}));
+    c.send(frame(MSG_MEDIA_CMD, enter_folder(pop->id)));
+    auto song = next_listing(c);
+    ASSERT_TRUE(song);
+    EXPECT_EQ(song->name, ascii("Pop 01.mp3"));
 
-    c.send(frame(MSG_MEDIA_CMD, enter_folder(0x201)));
+    c.send(frame(MSG_MEDIA_CMD, enter_folder(third->id)));
     auto empty = next_listing(c);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->kind, 2) << "an empty folder";
@@ -463,10 +467,13 @@ TEST_F(Simulator, MediaModuleListsItsDiskOneEntryAtATime) {
     auto playing = next_listing(c);
     ASSERT_TRUE(playing);
     EXPECT_EQ(playing->kind, 0);
-    EXPECT_EQ(playing->name, ascii("Song A.mp3"));
+    EXPECT_EQ(playing->name, ascii("Pop 01.mp3"));
 
     c.send(frame(MSG_MEDIA_CMD, {0x00, 0x00, 0xC8}));  // recorder
+    // The play answered with a status frame too: the recorder's is the next status frame.
     auto status = c.expect(MSG_MEDIA);
+    for (int k = 0; k < 4 && status && (*status)[3] < 0x80 && (*status)[3 + 1] != 5; ++k)
+        status = c.expect(MSG_MEDIA);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->size(), 17u);
     EXPECT_EQ((*status)[3 + 1], 5) << "the recorder is the active mode";

@@ -133,3 +133,33 @@ for n, d in enumerate([frame(0, identity_reply), frame(0, b"\x00\xe0\x02\x30\x00
                        frame(6, read_answer[:40])]):
     s = seed().intn(n, 2).intn(0x7F000001, 4).int8(0).bytes(d)
     write("discovery", f"reply_{n:02d}", s.data())
+
+# listing: one packet (bool 0), or a stream (bool 1) of data frames: claimed count, ten bytes,
+# milliseconds to the next tick.
+def listing(kind, item, flags, entry, name):
+    body = bytes([kind]) + struct.pack(">H", item) + bytes([flags, 0]) + struct.pack(">I", entry)
+    p = b"\xaa" + struct.pack(">H", 10 + len(name)) + body + name
+    return p + bytes([sum(p) & 0xFF])
+
+
+packets = [
+    listing(1, 1, 0x01, 0x101, b"Song A.mp3"),
+    listing(1, 2, 0xC1, 0x102, "Caf\u00e9 \u00c9t\u00e9.wav".encode("utf-16-le")),
+    listing(1, 3, 0x80, 0x103, "\U0001f3b5 Live".encode("utf-16-le")),
+    listing(2, 0, 0x40, 0, b""),
+    listing(0, 7, 0x41, 0x200, b"Playing.flac"),
+    b"\xaa\x00\x02\x01\xad",  # a length too short for the header, valid checksum
+]
+for n, p in enumerate(packets):
+    write("listing", f"packet_{n:02d}", seed().int8(0).bytes(p).data())
+walk = [listing(1, 1, 0x00, 0x10, b"Folder"), listing(1, 2, 0x41, 0x11, b"Last.mp3"),
+        listing(1, 1, 0x41, 0x12, b"Inner.mp3"), listing(2, 0, 0x40, 0, b""),
+        listing(1, 1, 0x01, 0x13, b"\xc9t\xe9" * 60)]
+for n in range(3):
+    stream = b"".join(walk[n:]) + b"\xaa\x01\x00\x01" + walk[0]
+    s = seed().int8(1)
+    for at in range(0, len(stream), 10):
+        chunk = stream[at:at + 10]
+        s.int8(len(chunk) if n != 2 or at % 30 else 11).bytes(chunk.ljust(10, b"\x00"))
+        s.int8(20 + 40 * n)
+    write("listing", f"stream_{n:02d}", s.data())

@@ -88,6 +88,9 @@ const char USAGE[] =
     "                                (lowest bit flipped), spread evenly over MS ms\n"
     "  stray ADDR PORT ID VALUE ...  a notification to the surface from ADDR:PORT (127.x.y.z,\n"
     "                                PORT 0 = any), not stored\n"
+    "  media pull | media plug       take the USB disk out, put it back\n"
+    "  media lock other|free         another client holds the player lock, or nobody\n"
+    "  media mode N                  the source changed at the mixer (2, 5, 6, 9, 10)\n"
     "  dump                          the table: 'dump begin', ID=VALUE lines, 'dump end'\n"
     "  silent | talk | quit\n";
 
@@ -355,6 +358,7 @@ class simulator {
         std::string what = f[2] == MSG_MEDIA_CMD
                                ? sim_media_command(media_, f + 3, f[1] - 3, now, out)
                                : sim_handle(state_, f, n, now, out);
+        if (f[2] == MSG_PARAM_WRITE) sim_media_after_write(media_, state_, f, n);
         bool probe = n == static_cast<int>(sizeof PRESENCE_PROBE_FRAME) &&
                      std::memcmp(f, PRESENCE_PROBE_FRAME, sizeof PRESENCE_PROBE_FRAME) == 0;
         // Discovery and the presence probe come from short-lived sockets; everything else
@@ -363,6 +367,8 @@ class simulator {
             if (!udp_client_ || udp_client_->sin_addr.s_addr != from->sin_addr.s_addr ||
                 udp_client_->sin_port != from->sin_port) {
                 udp_client_ = *from;
+                sim_media_client(media_, state_, ntohl(from->sin_addr.s_addr),
+                                 ntohs(from->sin_port));
                 event("client %s", endpoint_text(*from).c_str());
             }
         }
@@ -481,6 +487,14 @@ class simulator {
                         p.push_back(static_cast<uint8_t>(w));
                     }
             send_stray(address, port, sim_build(MSG_PARAM_NOTIFY, p));
+        } else if (verb == "media") {
+            std::string rest;
+            std::getline(in, rest);
+            std::vector<sim_frame> out;
+            const std::string what = sim_media_console(media_, state_, rest, now_ms(), out);
+            for (const auto& f : out)
+                emit_to_clients(f);
+            event("%s", what.c_str());
         } else if (verb == "dump") {
             uint32_t now = now_ms();
             std::printf("dump begin\n");
@@ -544,7 +558,9 @@ class simulator {
         }
         if (opt_.media_ms && static_cast<int32_t>(now - next_media_) >= 0) {
             next_media_ = now + opt_.media_ms;
-            if (udp_client_ || tcp_conn_ >= 0) emit_to_clients(sim_media_status(media_, now));
+            if (udp_client_ || tcp_conn_ >= 0)
+                for (const auto& f : sim_media_periodic(media_, now))
+                    emit_to_clients(f);
         }
         for (auto& p : opt_.pushes) {
             if (p.at_ms == UINT32_MAX || now - start_ms_ < p.at_ms) continue;

@@ -7,6 +7,8 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "link/transport.h"
+#include "media/media_scanner.h"
+#include "media/player_page.h"
 #include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
 #include "pages/home_page.h"
@@ -97,6 +99,24 @@ void app_page_hooks::identity_notice(const char* text) {
     notice_overlay()->raise();
 }
 
+// ---- Media module and player page ----
+
+int app_media_hooks::player_source() {
+    return media_play_device();
+}
+
+void app_media_hooks::headphone_refresh() {
+    headphone_popup_show();
+}
+
+void app_media_hooks::media_frame(const uint8_t* frame, int len) {
+    media_on_frame(frame, len);
+}
+
+void app_media_hooks::media_tick() {
+    ::media_tick();
+}
+
 // ---- Status timer ----
 
 void app_status_ops::param_request(uint16_t id) {
@@ -140,12 +160,15 @@ void app_status_ops::transport_close() {
 void app_wiring_install() {
     static app_param_hooks table_hooks;
     static app_page_hooks screen_hooks;
+    static app_media_hooks media;
     param_hooks_set(&table_hooks);
     page_hooks_set(&screen_hooks);
     // No screens for these yet: the defaults log what the engine hands them.
     mode_lock_hooks_set(nullptr);
     system_hooks_set(nullptr);
-    media_hooks_set(nullptr);
+    media_init();
+    player_page_register();
+    media_hooks_set(&media);
     page_services services;
     services.before_navigation = [] {
         text_entry_cancel();

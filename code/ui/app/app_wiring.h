@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "core/status.h"
+#include "protocol/media_hooks.h"
 #include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
 
@@ -20,7 +21,7 @@ class app_param_hooks final : public param_hooks {
 };
 
 // What the engine hands to the pages and the kit. The engine's other hooks (modes and lock,
-// system pages, media) have no screens yet and keep their logging defaults.
+// system pages) have no screens yet and keep their logging defaults.
 class app_page_hooks final : public page_hooks {
   public:
     bool page_exists() override;
@@ -36,6 +37,16 @@ class app_page_hooks final : public page_hooks {
                bool modal) override;
     void loading_box_hide() override;
     void identity_notice(const char* text) override;
+};
+
+// The media module's frames and tick go to its state machine; the player page answers the
+// panel's media key and shows the headphone volume.
+class app_media_hooks final : public media_hooks {
+  public:
+    int player_source() override;
+    void headphone_refresh() override;
+    void media_frame(const uint8_t* frame, int len) override;
+    void media_tick() override;
 };
 
 // The status timer's view of the rest of the system.

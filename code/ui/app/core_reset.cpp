@@ -6,6 +6,7 @@
 #include "core/lang.h"
 #include "core/log.h"
 #include "link/transport.h"
+#include "media/media_scanner.h"
 #include "model/strip_model.h"
 #include "platform/posix/settings.h"
 #include "platform/posix/wake.h"
@@ -28,6 +29,7 @@ void core_state_reset() {
     mode_lock_hooks_set(nullptr);
     system_hooks_set(nullptr);
     media_hooks_set(nullptr);
+    media_init();
     strip_names_clear();
     encoder_set_route({});
     lang_reset();

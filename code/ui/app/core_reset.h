@@ -5,7 +5,8 @@
 //
 // Covered: the link (transports closed, peer and link_config), `app`, the parameter table
 // (values, marks, groups, read_complete) and its hooks, the engine (stores, marks, queue,
-// lamps, timers, mode names) with its link and its four hook interfaces, the custom strip
+// lamps, timers, mode names) with its link and its four hook interfaces, the media module's
+// state, its scan and its callbacks, the custom strip
 // names, the encoder route, the registered languages, the settings file path and pending
 // wake-ups.
 //

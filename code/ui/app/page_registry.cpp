@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_ui.h"
+#include "media/player_page.h"
 #include "pages/dyn_editor.h"
 #include "pages/home_page.h"
 #include "pages/input_page.h"
@@ -30,10 +31,10 @@ void placeholder_create(QWidget* page, int id) {
 const page_desc placeholders[] = {
     PLACEHOLDER(PAGE_OUTPUT, "output"),
     PLACEHOLDER(PAGE_EFX, "efx"),           PLACEHOLDER(PAGE_DCA, "dca"),
-    PLACEHOLDER(PAGE_PLAYER, "player"),     PLACEHOLDER(PAGE_SET_MODE, "set_mode"),
-    PLACEHOLDER(PAGE_SET_COPY, "set_copy"), PLACEHOLDER(PAGE_NETWORK, "network"),
-    PLACEHOLDER(PAGE_SET_LANG, "set_lang"), PLACEHOLDER(PAGE_SET_SYS, "set_sys"),
-    PLACEHOLDER(PAGE_OUTLINK, "outlink"),   PLACEHOLDER(PAGE_CHINFO, "chinfo"),
+    PLACEHOLDER(PAGE_SET_MODE, "set_mode"), PLACEHOLDER(PAGE_SET_COPY, "set_copy"),
+    PLACEHOLDER(PAGE_NETWORK, "network"),   PLACEHOLDER(PAGE_SET_LANG, "set_lang"),
+    PLACEHOLDER(PAGE_SET_SYS, "set_sys"),   PLACEHOLDER(PAGE_OUTLINK, "outlink"),
+    PLACEHOLDER(PAGE_CHINFO, "chinfo"),
 };
 
 }  // namespace
@@ -49,4 +50,5 @@ void page_registry_init() {
     page_registry_set(PAGE_SETTING, &settings_frame_desc);
     page_registry_set(PAGE_CHARTS, &charts_page_desc);
     page_registry_set(PAGE_OUTCOMP, &outcomp_page_desc);
+    page_registry_set(PAGE_PLAYER, &player_page_desc);
 }

@@ -2,6 +2,7 @@
 
 #include "app/core_reset.h"
 #include "core/assets.h"
+#include "media/player_page.h"
 #include "pages/device_list_overlay.h"
 #include "pages/edit_model.h"
 #include "pages/page_framework.h"
@@ -22,6 +23,7 @@ void ui_state_reset() {
     current_layer_set(0);
     page_services_set({});
     device_list_set_discovery({});
+    player_page_reset();
     ui_kit_reset();
     ui_top_layer_set(nullptr);
     assets_reset();

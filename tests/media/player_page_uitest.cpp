@@ -1,0 +1,475 @@
+// The player and recorder page in the program's main column, fed by media frames as the
+// module sends them and driven with real clicks and keys. Screenshots land in
+// <build>/media_shots/.
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "media/media_scanner.h"
+#include "media/player_page.h"
+#include "pages/home_fixture.h"
+#include "protocol/messages.h"
+#include "protocol/outbound.h"
+#include "widgets/disc.h"
+#include "widgets/image_view.h"
+#include "widgets/text_list.h"
+
+namespace {
+
+using namespace home_test;
+using bytes = std::vector<uint8_t>;
+
+struct capture_link : protocol_io {
+    std::vector<bytes> sent;
+    int receive(ring_buffer*) override { return 0; }
+    void send(const uint8_t* f, int len) override { sent.emplace_back(f, f + len); }
+    void peer_clear() override {}
+};
+
+bytes listing(uint8_t kind, uint16_t item, uint8_t flags, uint32_t id, const std::string& name) {
+    const uint16_t l = static_cast<uint16_t>(10 + name.size());
+    bytes p = {0xAA,
+               static_cast<uint8_t>(l >> 8),
+               static_cast<uint8_t>(l),
+               kind,
+               static_cast<uint8_t>(item >> 8),
+               static_cast<uint8_t>(item),
+               flags,
+               0,
+               static_cast<uint8_t>(id >> 24),
+               static_cast<uint8_t>(id >> 16),
+               static_cast<uint8_t>(id >> 8),
+               static_cast<uint8_t>(id)};
+    for (char c : name)
+        p.push_back(static_cast<uint8_t>(c));
+    uint8_t sum = 0;
+    for (uint8_t b : p)
+        sum = static_cast<uint8_t>(sum + b);
+    p.push_back(sum);
+    return p;
+}
+
+// A small disk: ids 1.. in this order; folders list their children.
+struct test_entry {
+    uint32_t id;
+    uint32_t parent;
+    bool file;
+    std::string name;
+};
+const std::vector<test_entry> DISK = {
+    {1, 0, true, "Intro.mp3"},   {2, 0, false, "Pop"},       {3, 2, true, "Pop 1.mp3"},
+    {4, 2, true, "Pop 2.mp3"},   {5, 2, true, "Pop 3.mp3"},  {6, 2, false, "Inner"},
+    {7, 6, true, "Deep 1.flac"}, {8, 6, true, "Deep 2.wav"},
+};
+
+class player_ui : public home_screen {
+  protected:
+    void SetUp() override {
+        home_screen::SetUp();
+        protocol_io_set(&link);
+        media_init();
+        player_page_register();
+    }
+
+    void media(bytes p) {
+        p.resize(12, 0);
+        bytes f(32);
+        f.resize(static_cast<size_t>(frame_build(f.data(), 32, MSG_MEDIA, p.data(), 12)));
+        media_on_frame(f.data(), static_cast<int>(f.size()));
+    }
+    // A status frame: attached, source, sub-state, then the progress bytes 5..11.
+    void status(int attached, int device, int sub, bytes rest = {}) {
+        bytes p = {static_cast<uint8_t>(attached), static_cast<uint8_t>(device),
+                   static_cast<uint8_t>(sub), 0, 0};
+        p.insert(p.end(), rest.begin(), rest.end());
+        media(p);
+    }
+    void feed_packet(const bytes& p) {
+        for (size_t at = 0; at < p.size(); at += 10) {
+            bytes chunk = {0x82, static_cast<uint8_t>(std::min<size_t>(10, p.size() - at))};
+            chunk.insert(chunk.end(), p.begin() + static_cast<long>(at),
+                         p.begin() + static_cast<long>(at + chunk[1]));
+            media(chunk);
+        }
+    }
+    // Time passes for the page's timers and the module's tick together.
+    void run(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            clock.advance(10);
+            media_tick();
+            ui_timer_handler();
+        }
+        settle();
+    }
+    std::vector<bytes> commands() {
+        std::vector<bytes> out;
+        for (const bytes& f : link.sent)
+            if (f.size() > 5 && f[2] == MSG_MEDIA_CMD) out.emplace_back(f.begin() + 3, f.end() - 2);
+        link.sent.clear();
+        return out;
+    }
+    // The disk answers every listing request until the scan ends.
+    void serve_disk() {
+        uint32_t folder = 0;
+        for (int k = 0; k < 500 && media_is_scanning(); ++k) {
+            for (const bytes& c : commands()) {
+                size_t index = 0;
+                if (c.size() == 9 && c[6] == 0x02)
+                    folder =
+                        uint32_t{c[1]} << 24 | uint32_t{c[0]} << 16 | uint32_t{c[4]} << 8 | c[3];
+                else if (c.size() == 6)
+                    index = static_cast<size_t>(c[0] | c[1] << 8);
+                else
+                    continue;
+                std::vector<const test_entry*> list;
+                for (const test_entry& e : DISK)
+                    if (e.parent == folder) list.push_back(&e);
+                if (list.empty()) {
+                    feed_packet(listing(2, 0, 0x40, 0, ""));
+                } else if (index < list.size()) {
+                    const test_entry& e = *list[index];
+                    const uint8_t flags =
+                        (e.file ? 0x01 : 0) | (index + 1 == list.size() ? 0x40 : 0);
+                    feed_packet(listing(1, static_cast<uint16_t>(index + 1), flags, e.id, e.name));
+                }
+            }
+            run(10);
+        }
+    }
+    // Opens the page through the global bar's media tile.
+    player_page_state* open() {
+        tap(bar->media_tile());
+        settle();
+        return player_page_state_get();
+    }
+    QImage shot(const char* name) {
+        settle();
+        const QString dir = QStringLiteral(QX_BINARY_DIR "/media_shots");
+        QDir().mkpath(dir);
+        const QImage img = window->grab().toImage();
+        EXPECT_TRUE(img.save(dir + "/" + name + ".png"));
+        return img;
+    }
+    // A tap on row i of a list.
+    void tap_row(text_list* l, int i) {
+        tap(l, QPoint(40, i * PLAYER_ROW_HEIGHT + PLAYER_ROW_HEIGHT / 2));
+        settle();
+    }
+    std::vector<std::string> rows(text_list* l) {
+        std::vector<std::string> out;
+        for (int i = 0; i < l->count(); ++i)
+            out.push_back((l->row(i)->text + l->row(i)->suffix).toStdString());
+        return out;
+    }
+    // Starts a scan as the module's song total does, and answers it.
+    player_page_state* scanned_page() {
+        status(2, 2, 1);
+        player_page_state* st = open();
+        commands();
+        status(2, 2, 1, {6, 0});  // six songs on the disk: the browser holds none yet
+        settle();
+        EXPECT_TRUE(media_is_scanning());
+        EXPECT_FALSE(st->scan_box->isHidden()) << "the scan box shows while scanning";
+        serve_disk();
+        return st;
+    }
+
+    capture_link link;
+};
+
+TEST_F(player_ui, the_panel_and_the_drop_down_follow_the_module) {
+    status(2, 2, 1);
+    player_page_state* st = open();
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(st->mode_dropdown->count(), 4) << "no USB AUDIO, no COAX in the drop-down";
+    EXPECT_EQ(st->mode_dropdown->itemText(3), "OPTICAL");
+    struct row {
+        int device, sub, panel;
+        const char* text;
+        const char* shot;
+    };
+    const row rows[] = {
+        {2, 1, 0, "PLAYER", "mode_usb_player"},
+        {5, 1, 1, "RECORDER", "mode_recorder"},
+        {6, 0, 2, "BLUETOOTH", "mode_bluetooth"},
+        {9, 0, 3, "USB AUDIO", "mode_usb_audio"},
+        {10, 2, 4, "OPTICAL", "mode_optical"},
+        {10, 0, 5, "COAX", "mode_coaxial"},
+        {0, 0, 0, "PLAYER", nullptr},
+    };
+    run(PLAYER_MODE_GUARD_MS);  // the page's own mode pick on entry is no longer held
+    for (const row& r : rows) {
+        status(2, r.device, r.sub);
+        settle();
+        EXPECT_EQ(stack_view_visible_index(st->panels), r.panel) << r.text;
+        EXPECT_EQ(st->mode_dropdown->currentText().isEmpty() ? st->mode_dropdown->placeholderText()
+                                                             : st->mode_dropdown->currentText(),
+                  r.text);
+        if (r.shot) shot(r.shot);
+    }
+}
+
+TEST_F(player_ui, a_mode_picked_by_the_user_is_held_for_3_s_against_old_status) {
+    status(2, 2, 1);
+    player_page_state* st = open();
+    run(PLAYER_MODE_GUARD_MS);
+    commands();
+    st->mode_dropdown->setFocus();
+    QTest::keyClick(st->mode_dropdown, Qt::Key_Down);  // "RECORDER"
+    QTest::keyClick(st->mode_dropdown, Qt::Key_Down);  // "BLUETOOTH"
+    settle();
+    const auto sent = commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (bytes{0x00, 0x00, 0xC7}));
+    run(2500);
+    status(2, 2, 1);  // the module has not switched yet
+    settle();
+    EXPECT_EQ(st->mode_dropdown->currentText(), "BLUETOOTH");
+    EXPECT_EQ(stack_view_visible_index(st->panels), 2);
+    run(600);
+    status(2, 2, 1);
+    settle();
+    EXPECT_EQ(st->mode_dropdown->currentText(), "PLAYER") << "after 3 s the module rules";
+}
+
+TEST_F(player_ui, with_no_source_the_page_selects_the_player_or_bluetooth) {
+    struct row {
+        int attached;
+        uint8_t select;
+    };
+    for (const row r : {row{2, 0xA8}, row{0, 0xC7}}) {
+        ui_state_reset();
+        home_screen::SetUp();
+        protocol_io_set(&link);
+        media_init();
+        player_page_register();
+        link.sent.clear();
+        status(r.attached, 0, 0);
+        open();
+        const auto sent = commands();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), (bytes{0x00, 0x00, r.select})) << r.attached;
+    }
+}
+
+TEST_F(player_ui, a_scan_fills_the_browser_and_folders_open_with_a_tap) {
+    player_page_state* st = scanned_page();
+    EXPECT_FALSE(media_is_scanning());
+    EXPECT_TRUE(st->scan_box->isHidden());
+    EXPECT_EQ(st->scanned_count, 6);
+    EXPECT_EQ(rows(st->folder_list), (std::vector<std::string>{"ROOT(1)", "Pop(3)", "Inner(2)"}));
+    EXPECT_EQ(st->path_label->text(), "/");
+    shot("browser_folders");
+    tap_row(st->folder_list, 2);
+    EXPECT_FALSE(st->file_list->isHidden());
+    EXPECT_TRUE(st->folder_list->isHidden()) << "only one list at a time";
+    EXPECT_EQ(rows(st->file_list), (std::vector<std::string>{"1.Deep 1.flac", "2.Deep 2.wav"}));
+    EXPECT_EQ(st->path_label->text(), "/Inner");
+    shot("browser_nested_folder");
+    tap(st->leave_button);
+    settle();
+    EXPECT_TRUE(st->file_list->isHidden());
+    EXPECT_EQ(st->path_label->text(), "/");
+    // The same total again starts no second scan.
+    commands();
+    status(2, 2, 1, {6, 0});
+    run(100);
+    EXPECT_FALSE(media_is_scanning());
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(player_ui, three_songs_chosen_within_a_second_play_only_the_last) {
+    player_page_state* st = scanned_page();
+    tap_row(st->folder_list, 1);
+    commands();
+    for (int i = 0; i < 3; ++i) {
+        tap_row(st->file_list, i);
+        run(300);
+    }
+    EXPECT_TRUE(commands().empty()) << "nothing plays before the choices settle";
+    run(1100);
+    EXPECT_EQ(commands(),
+              (std::vector<bytes>{{0x00, 0x00, 0xD1, 0x05, 0x00, 0xD2, 0x01, 0x00, 0xD0}}));
+}
+
+TEST_F(player_ui, the_playing_song_is_shown_and_the_transport_follows_the_play_state) {
+    player_page_state* st = scanned_page();
+    status(2, 2, 2, {6, 0, 3, 0, 1, 5, 0x10});        // playing song 3 at 1:05, an MP3
+    media({0x80, 6, 3, 20, 0, 0, 0, 4, 0, 0, 0, 0});  // entry 4, length 3:20
+    run(100);
+    EXPECT_TRUE(st->playing);
+    EXPECT_EQ(st->play_button->source(), "res/media/png_icon_pause.png");
+    EXPECT_TRUE(st->disc_view->playing());
+    EXPECT_EQ(st->number_label->text(), "3");
+    EXPECT_EQ(st->total2_label->text(), "6");
+    EXPECT_EQ(st->type_label->text(), "MP3");
+    EXPECT_EQ(st->length_label->text(), "03:20");
+    EXPECT_EQ(st->progress, (6 + 60) * 100 / 200);
+    // The browser selected the playing song's folder and row; the folder view stays.
+    EXPECT_EQ(text_list_selected(st->folder_list), 1);
+    EXPECT_EQ(text_list_selected(st->file_list), 1);
+    EXPECT_TRUE(st->file_list->isHidden());
+    tap_row(st->folder_list, 1);
+    EXPECT_EQ(st->path_label->text(), "/Pop");
+    EXPECT_EQ(text_list_selected(st->file_list), 1) << "the playing song stays selected";
+    run(1000);
+    shot("usb_player_playing");
+    // The transport sends its keys; play becomes pause while playing.
+    commands();
+    for (QWidget* w :
+         {static_cast<QWidget*>(st->prev_button), static_cast<QWidget*>(st->play_button),
+          static_cast<QWidget*>(st->next_button), static_cast<QWidget*>(st->repeat_button)})
+        tap(w);
+    EXPECT_EQ(commands(),
+              (std::vector<bytes>{{0, 0, 0xA4}, {0, 0, 0xA1}, {0, 0, 0xA6}, {0, 0, 0xAA}}));
+    status(2, 2, 3, {6, 0, 3, 0, 1, 6, 0x18});  // paused, repeat one
+    settle();
+    EXPECT_EQ(st->play_button->source(), "res/media/png_icon_play.png");
+    EXPECT_EQ(st->repeat_button->source(), "res/media/png_icon_repeat_one.png");
+    EXPECT_FALSE(st->disc_view->playing());
+}
+
+TEST_F(player_ui, pulling_the_disk_empties_the_browser) {
+    player_page_state* st = scanned_page();
+    ASSERT_EQ(st->folder_list->count(), 3);
+    status(0, 2, 1);
+    settle();
+    EXPECT_EQ(st->folder_list->count(), 0);
+    EXPECT_EQ(st->scanned_label->text(), "0");
+    EXPECT_TRUE(player_scan_blocked());
+    commands();
+    status(0, 2, 1, {6, 0});
+    run(100);
+    EXPECT_FALSE(media_is_scanning()) << "no scan without a disk";
+}
+
+TEST_F(player_ui, another_clients_lock_covers_the_page_and_the_buttons_do_nothing) {
+    // The holder's words differ from this surface's.
+    param_put(PARAM_PLAYER_LOCK_FIRST, 0x8000 | 0x7F00);
+    param_put(PARAM_PLAYER_LOCK_FIRST + 1, 0x0063);
+    param_put(PARAM_PLAYER_CLIENT_FIRST, 0x7F00);
+    param_put(PARAM_PLAYER_CLIENT_FIRST + 1, 0x0001);
+    param_put(PARAM_PLAYER_LOCK_ALIVE, 1);
+    status(2, 2, 1);
+    player_page_state* st = open();
+    EXPECT_FALSE(player_lock_held());
+    EXPECT_FALSE(st->busy_overlay->isHidden());
+    EXPECT_EQ(st->busy_label->text(),
+              "The multimedia player is currently being used by another client.");
+    const QImage img = shot("busy_notice");
+    commands();
+    tap(st->play_button);  // the notice takes the tap: back to the layer page
+    settle();
+    EXPECT_TRUE(commands().empty());
+    EXPECT_EQ(current_page_id(), PAGE_HOME_LAYER);
+}
+
+TEST_F(player_ui, the_lock_is_held_while_shown_and_lost_to_another_client) {
+    status(2, 2, 1);
+    player_page_state* st = open();
+    EXPECT_TRUE(player_lock_held());
+    EXPECT_TRUE(st->busy_overlay->isHidden());
+    EXPECT_EQ(param_get(PARAM_PLAYER_LOCK_ALIVE), 1);
+    // Another surface takes over.
+    param_put(PARAM_PLAYER_LOCK_FIRST, 0x8000 | 0x1234);
+    param_put(PARAM_PLAYER_LOCK_ALIVE, 1);
+    page_param_changed(PARAM_PLAYER_LOCK_ALIVE, 1, false);
+    settle();
+    EXPECT_FALSE(player_lock_held());
+    EXPECT_FALSE(st->busy_overlay->isHidden());
+    commands();
+    tap(st->bt_play);  // hidden panel or not: nothing goes out without the lock
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(player_ui, leaving_the_page_gives_the_lock_back) {
+    status(2, 2, 1);
+    open();
+    ASSERT_TRUE(player_lock_held());
+    run(1500);
+    EXPECT_EQ(param_get(PARAM_PLAYER_LOCK_ALIVE), 1);
+    tap(bar->home_tile());
+    run(1100);
+    EXPECT_EQ(param_get(PARAM_PLAYER_LOCK_ALIVE), 0);
+    EXPECT_FALSE(player_lock_held());
+}
+
+TEST_F(player_ui, the_recorder_records_and_saves_with_a_blinking_lamp) {
+    status(2, 5, 1);
+    player_page_state* st = open();
+    run(PLAYER_MODE_GUARD_MS);
+    status(2, 5, 1);
+    settle();
+    ASSERT_EQ(stack_view_visible_index(st->panels), 1);
+    EXPECT_EQ(st->record_label->text(), "START");
+    commands();
+    tap(st->record_button);
+    EXPECT_EQ(commands(), (std::vector<bytes>{{0, 0, 0xE0}}));
+    status(2, 5, 5, {0, 0, 0, 0, 0, 7, 0});
+    settle();
+    EXPECT_TRUE(player_recording());
+    EXPECT_EQ(st->record_label->text(), "SAVE");
+    const bool lamp = lamp_get(4);
+    run(PLAYER_BLINK_MS + 10);
+    EXPECT_NE(lamp_get(4), lamp) << "the player lamp blinks";
+    status(2, 5, 5, {0, 0, 0, 0, 0, 9, 0});
+    settle();
+    EXPECT_EQ(st->record_time->text(), "00:09");
+    shot("recorder_recording");
+    status(2, 5, 1);
+    settle();
+    EXPECT_FALSE(player_recording());
+    EXPECT_EQ(st->record_label->text(), "START");
+    EXPECT_EQ(st->record_time->text(), "00:00");
+}
+
+TEST_F(player_ui, bluetooth_shows_its_pairing_and_play_state) {
+    status(0, 6, 0, {0, 0, 0, 0, 0, 1, 1});  // not paired
+    player_page_state* st = open();
+    run(PLAYER_MODE_GUARD_MS);
+    status(0, 6, 0, {0, 0, 0, 0, 0, 1, 1});
+    settle();
+    EXPECT_EQ(st->bt_status->text(), "DISCONNECTED");
+    status(0, 6, 0, {0, 0, 0, 0, 0, 0, 0});  // paired and playing
+    settle();
+    EXPECT_EQ(st->bt_status->text(), "CONNECTED");
+    EXPECT_EQ(st->bt_play->source(), "res/media/png_icon_pause.png");
+    const QImage img = shot("bluetooth_connected");
+    // The status text is drawn green.
+    const QRect text(in_window(st->bt_status, QPoint(0, 0)), st->bt_status->size());
+    int green = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x)
+            if (colour_near(img, {x, y}, QColor("#00FF00"), 8)) ++green;
+    EXPECT_GT(green, 20);
+    commands();
+    tap(st->bt_play);
+    tap(st->bt_next);
+    EXPECT_EQ(commands(), (std::vector<bytes>{{0, 0, 0xA2}, {0, 0, 0xA6}}));
+}
+
+TEST_F(player_ui, the_headphone_pop_up_shows_the_volume_for_2_s_after_the_last_change) {
+    open();
+    headphone_popup_show();
+    settle();
+    ASSERT_NE(headphone_popup(), nullptr);
+    EXPECT_FALSE(headphone_popup()->isHidden());
+    EXPECT_TRUE(headphone_popup_label()->text().startsWith("Phone: "));
+    const QLabel* box = headphone_popup_label();
+    const QRect r(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+    EXPECT_GT(r.width(), box->fontMetrics().horizontalAdvance(box->text()));
+    EXPECT_NEAR(r.center().x(), 640, 2);
+    EXPECT_NEAR(r.center().y(), 400, 2);
+    shot("headphone_popup");
+    run(1500);
+    headphone_popup_show();  // a new change restarts the time
+    run(1500);
+    EXPECT_FALSE(headphone_popup()->isHidden());
+    run(600);
+    EXPECT_TRUE(headphone_popup()->isHidden());
+}
+
+}  // namespace
