@@ -13,6 +13,9 @@ struct early_actions {
 // status when the process must end now ("-mkdef" ends it with 0).
 int early_options(int argc, char** argv, const early_actions& actions);
 
+// The show-control options' lines of the help text ("-osc", "-osc-bind", "-osc-allow").
+extern const char* const OSC_OPTIONS_HELP;
+
 // Second pass: sets the options of the application state and prints its progress lines.
 // Returns -1 to continue, or 1 after an unrecognised option.
 int parse_options(int argc, char** argv);

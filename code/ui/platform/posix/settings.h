@@ -13,6 +13,9 @@ void settings_get_lang(char* buf, size_t size);
 // Writes key LANG, keeping every other line of the file. Returns 0, or -1 on failure.
 int settings_set_lang(const char* text);
 
+// The value of a key of any section ("" when missing).
+std::string settings_get(const char* section, const char* key);
+
 // The system's default language name from the locale environment ("zh-cn" or "en").
 std::string settings_system_lang();
 
