@@ -43,6 +43,13 @@ class client {
         if (fd_ >= 0) close(fd_);
     }
     bool ok() const { return fd_ >= 0; }
+    // The port this client sends from and listens on.
+    uint16_t port() const {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+        return ntohs(a.sin_port);
+    }
     void target(uint16_t port) { port_ = port; }
 
     // Sends path with the arguments that `add` puts into the message.

@@ -277,6 +277,27 @@ TEST_F(osc_server_test, a_subscription_ends_10_s_after_its_last_renewal) {
     EXPECT_FALSE(cue.receive(NOTHING_MS));
 }
 
+TEST_F(osc_server_test, a_subscription_may_name_another_port_of_the_senders_host) {
+    osc_test::client dump;  // as oscdump: listens, never sends
+    ASSERT_TRUE(dump.ok());
+    cue.send_int("/subscribe", dump.port());
+    settle();
+    std::optional<osc_test::message> m = dump.receive(REPLY_MS);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->path, "/subscribe");
+    param_put(param_id(BLOCK_EFFECT, 1, FX_ON), 0);
+    osc_server_tick();
+    m = dump.receive(REPLY_MS);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->path, "/fx/2/mute");
+    EXPECT_FALSE(cue.receive(NOTHING_MS));
+
+    cue.send_int("/subscribe", 70000);
+    m = answer();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->path, "/error");
+}
+
 TEST_F(osc_server_test, meter_subscribers_get_the_layers_levels_20_times_a_second) {
     cue.send("/meters/layer/2");
     settle();

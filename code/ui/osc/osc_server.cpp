@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -163,6 +164,19 @@ class server final : public param_watch {
         list.push_back({to, until, layer});
     }
 
+    // Where a subscription sends: the sender, or another port of the sender's host given as
+    // the one argument (tools that send from a passing port).
+    std::optional<endpoint> subscriber(const endpoint& from, const char* path, int argc,
+                                       const char* types, lo_arg** argv) {
+        if (argc == 0) return from;
+        const std::optional<double> port = argc == 1 ? number_arg(types[0], argv[0]) : std::nullopt;
+        if (!port || !(*port >= 1 && *port <= 65535) || *port != std::floor(*port)) {
+            error(from, path, "no argument, or the port (1..65535) of this host to send to");
+            return std::nullopt;
+        }
+        return endpoint{from.addr, static_cast<uint16_t>(*port)};
+    }
+
     void handle(uint8_t* data, size_t len, const endpoint& from);
     void handle_param(const endpoint& from, const char* path, const osc_route& r, int argc,
                       const char* types, lo_arg** argv);
@@ -269,19 +283,24 @@ void server::handle(uint8_t* data, size_t len, const endpoint& from) {
                 handle_name(from, path, l.route, argc, types, argv);
                 break;
             case OSC_SUBSCRIBE: {
-                subscribe(changes, from, -1);
+                const std::optional<endpoint> to = subscriber(from, path, argc, types, argv);
+                if (!to) break;
+                subscribe(changes, *to, -1);
                 lo_message r = lo_message_new();
                 lo_message_add_int32(r, static_cast<int32_t>(OSC_SUBSCRIBE_MS / 1000));
-                send(from, r, "/subscribe");
+                send(*to, r, "/subscribe");
                 lo_message_free(r);
                 break;
             }
             case OSC_UNSUBSCRIBE:
-                std::erase_if(changes, [&](const subscription& s) { return s.to == from; });
-                std::erase_if(meters, [&](const subscription& s) { return s.to == from; });
+                if (const std::optional<endpoint> to = subscriber(from, path, argc, types, argv)) {
+                    std::erase_if(changes, [&](const subscription& s) { return s.to == *to; });
+                    std::erase_if(meters, [&](const subscription& s) { return s.to == *to; });
+                }
                 break;
             case OSC_METERS:
-                subscribe(meters, from, l.route.number);
+                if (const std::optional<endpoint> to = subscriber(from, path, argc, types, argv))
+                    subscribe(meters, *to, l.route.number);
                 break;
         }
     }
