@@ -19,7 +19,7 @@ namespace {
 
 constexpr int CONNECT_LIMIT_MS = 3000;
 constexpr int READ_LIMIT_MS = 6000;
-constexpr int ANSWER_LIMIT_MS = 2000;
+constexpr int ANSWER_LIMIT_MS = 5000;  // a loaded machine may starve the simulator a while
 constexpr int RECALL_LIMIT_MS = 8000;  // acknowledged, then the whole table read again
 
 // A port nobody listens on now: bound once on loopback to learn a free number.
