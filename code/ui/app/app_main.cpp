@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/app_osc.h"
 #include "app/app_ui.h"
 #include "app/cmdline.h"
 #include "core/app_state.h"
@@ -106,6 +107,7 @@ int app_main(int argc, char** argv) {
     std::signal(SIGTERM, on_quit_signal);
     std::signal(SIGINT, on_quit_signal);
     app_runtime runtime;
+    app_osc osc;  // show control, when a port is set
     // A quit signal closes the window like the user would.
     QTimer quit_watch;
     QObject::connect(&quit_watch, &QTimer::timeout, [&window] {

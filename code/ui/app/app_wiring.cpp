@@ -9,6 +9,7 @@
 #include "link/transport.h"
 #include "media/media_scanner.h"
 #include "media/player_page.h"
+#include "osc/osc_server.h"
 #include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
 #include "pages/home_page.h"
@@ -72,6 +73,7 @@ void app_page_hooks::page_encoder(int control, int16_t value) {
 
 void app_page_hooks::strip_name_changed(int slot, const char* name) {
     page_name_changed(slot, name);
+    osc_server_strip_name_changed(slot);
 }
 
 void app_page_hooks::strip_names_refresh() {
@@ -81,6 +83,7 @@ void app_page_hooks::strip_names_refresh() {
 
 void app_page_hooks::mode_name_changed(int mode, const char* name) {
     page_mode_name_changed(mode, name);
+    osc_server_mode_name_changed(mode);
 }
 
 void app_page_hooks::toast(const char* text, uint16_t color, uint32_t duration_ms, int font_px,

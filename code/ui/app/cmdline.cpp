@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "core/app_state.h"
 #include "core/log.h"
 #include "core/status.h"
+#include "osc/osc_server.h"
 #include "values/value_parse.h"
 
 namespace {
@@ -25,6 +27,21 @@ int apply_ip(const char* value) {
     }
     start_peer = *address;
     return -1;
+}
+
+// The show-control options; 1 (the reason printed) on a bad or missing value.
+int apply_osc(const char* name, const char* text) {
+    osc_settings& s = osc_settings_get();
+    std::string why;
+    bool ok = false;
+    if (std::strcmp(name, "-osc") == 0)
+        ok = osc_parse_port(text, s.port, why);
+    else if (std::strcmp(name, "-osc-bind") == 0)
+        ok = osc_parse_bind(text, s.bind, why);
+    else
+        ok = osc_parse_allow(text, s.allow, why);
+    if (!ok) log_printf("%s: %s\n", name, why.c_str());
+    return ok ? -1 : 1;
 }
 
 const cmdline_option OPTIONS[] = {
@@ -55,6 +72,12 @@ const cmdline_option OPTIONS[] = {
          log_set_debug(option_int(v) != 0);
          return -1;
      }},
+    {"-osc", "PORT", "show-control (OSC) server on 127.0.0.1:PORT (off by default)",
+     [](const char* v) { return apply_osc("-osc", v); }},
+    {"-osc-bind", "ADDR", "listen for OSC on ADDR instead (needs -osc-allow)",
+     [](const char* v) { return apply_osc("-osc-bind", v); }},
+    {"-osc-allow", "LIST", "OSC clients taken, comma-separated IPv4 addresses",
+     [](const char* v) { return apply_osc("-osc-allow", v); }},
     {"-wdc", nullptr, "wait for a data center on this host before starting", nullptr},
     {"-mkdef", nullptr,
      "write the factory preset file preset.bin into the temporary directory and exit", nullptr},
@@ -149,6 +172,9 @@ int option_int(const char* text) {
 
 int parse_options(int argc, char** argv) {
     log_line("parsing cmdline...");
+    std::string osc_why;
+    if (!osc_settings_load(osc_settings_get(), osc_why))
+        log_printf("nativecfg.ini [osc]: %s\n", osc_why.c_str());
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (a[0] != '-') continue;
@@ -162,6 +188,13 @@ int parse_options(int argc, char** argv) {
         const char* value = o->value ? (i + 1 < argc ? argv[++i] : nullptr) : nullptr;
         int status = o->apply(value);
         if (status >= 0) return status;
+    }
+    if (osc_settings_get().port != 0) {
+        osc_why = osc_settings_problem(osc_settings_get());
+        if (!osc_why.empty()) {
+            log_printf("%s\n", osc_why.c_str());
+            return 1;
+        }
     }
     log_line("parse cmdline finished!");
     return -1;

@@ -8,6 +8,7 @@
 #include "link/transport.h"
 #include "media/media_scanner.h"
 #include "model/strip_model.h"
+#include "osc/osc_server.h"
 #include "platform/posix/settings.h"
 #include "platform/posix/wake.h"
 #include "protocol/engine.h"
@@ -20,6 +21,7 @@
 void core_state_reset() {
     // First, so that no reader thread feeds or wakes anything while the rest is reset.
     transport_reset();
+    osc_server_reset();
     wake_drain();
     app = app_state{};
     param_table_reset();

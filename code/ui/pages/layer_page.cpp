@@ -8,6 +8,7 @@
 #include "model/strip_model.h"
 #include "pages/global_bar.h"
 #include "protocol/param_table.h"
+#include "values/strip_buttons.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
@@ -194,16 +195,13 @@ void layer_page_state::strip_action(channel_strip* s, int action) {
             break;
         case STRIP_ACTION_MUTE: {
             const uint16_t id = param_id(type, n, subs.mute);
-            param_set_quiet(id, param_get(id) == 0 ? 1 : 0);
+            param_set_quiet(id, strip_mute_word(!strip_muted(param_get(id))));
             break;
         }
         case STRIP_ACTION_LISTEN: {
             const uint16_t id = param_id(type, n, subs.listen);
             const bool on = channel_strip_is_listening(s);
-            if (type == STRIP_CHANNEL)
-                param_set_quiet(id, on ? LEVEL_ON_UNITY : level_turned_off(param_get(id)));
-            else
-                param_set_quiet(id, on ? LEVEL_UNITY : 0);
+            param_set_quiet(id, strip_listen_word(type, on, param_get(id)));
             break;
         }
         case STRIP_ACTION_PHANTOM:
@@ -419,31 +417,31 @@ void layer_param_changed(QWidget* page, uint16_t id, uint16_t value, bool) {
             if (sub == CH_PHANTOM)
                 channel_strip_set_phantom(s, value != 0);
             else if (sub == CH_ON)
-                channel_strip_set_mute(s, value == 0);
+                channel_strip_set_mute(s, strip_muted(value));
             else if (sub == CH_PAN)
                 channel_strip_set_pan(s, static_cast<int>(param_display_value(id)));
             else if (sub == CH_FADER)
                 channel_strip_set_fader(s, param_scaled(id));
             else if (sub == CH_SOLO_L)
-                channel_strip_set_listen(s, level_is_audible(value));
+                channel_strip_set_listen(s, strip_listening(value));
             break;
         case BLOCK_EFFECT:
             if (sub == FX_ON)
-                channel_strip_set_mute(s, value == 0);
+                channel_strip_set_mute(s, strip_muted(value));
             else if (sub == FX_FADER)
                 channel_strip_set_fader(s, param_scaled(id));
             else if (sub == FX_SOLO_L)
-                channel_strip_set_listen(s, level_is_audible(value));
+                channel_strip_set_listen(s, strip_listening(value));
             else if (sub == FX_TYPE)
                 channel_strip_set_caption(s, param_text(id));
             break;
         case BLOCK_AUX:
             if (sub == AUX_ON)
-                channel_strip_set_mute(s, value == 0);
+                channel_strip_set_mute(s, strip_muted(value));
             else if (sub == AUX_FADER)
                 channel_strip_set_fader(s, param_scaled(id));
             else if (sub == AUX_SOLO_L)
-                channel_strip_set_listen(s, level_is_audible(value));
+                channel_strip_set_listen(s, strip_listening(value));
             break;
         case BLOCK_DCA:
             if (sub == DCA_ON) {
@@ -451,7 +449,7 @@ void layer_param_changed(QWidget* page, uint16_t id, uint16_t value, bool) {
             } else if (sub == DCA_FADER) {
                 channel_strip_set_fader(s, param_scaled(id));
             } else if (sub == DCA_LISTEN) {
-                channel_strip_set_listen(s, level_is_audible(value));
+                channel_strip_set_listen(s, strip_listening(value));
             } else if (sub >= DCA_MEMBERS && sub <= DCA_MEMBER_WORDS_LAST &&
                        !st->member_refresh_pending) {
                 st->member_refresh_pending = true;

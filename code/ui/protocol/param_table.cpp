@@ -152,6 +152,14 @@ struct table_state {
 
 table_state state;
 hook_slot<param_hooks> hooks;
+param_watch* watcher = nullptr;
+
+void value_put(int id, uint16_t value) {
+    uint16_t& slot = state.values[static_cast<size_t>(id)];
+    if (slot == value) return;
+    slot = value;
+    if (watcher) watcher->param_changed(static_cast<uint16_t>(id), value);
+}
 
 bool id_valid(int id) {
     return id >= 0 && id < PARAM_COUNT;
@@ -344,13 +352,17 @@ std::span<const uint16_t, PARAM_COUNT> param_values() {
     return std::span<const uint16_t, PARAM_COUNT>(state.values);
 }
 
+void param_watch_set(param_watch* watch) {
+    watcher = watch;
+}
+
 void param_put(int id, uint16_t value) {
-    if (id_valid(id)) state.values[id] = value;
+    if (id_valid(id)) value_put(id, value);
 }
 
 void param_store(int id, uint16_t value) {
     if (!id_valid(id)) return;
-    state.values[id] = value;
+    value_put(id, value);
     state.writes.mark(static_cast<size_t>(id));
     const int block = param_block(id);
     if (app.local_data_center && block >= BLOCK_CHANNEL && block <= BLOCK_DCA)
@@ -556,4 +568,5 @@ void param_table_reset() {
     state.read_complete = false;
     clear_groups();
     hooks.set(nullptr);
+    watcher = nullptr;
 }

@@ -256,6 +256,17 @@ struct param_hooks {
 void param_hooks_set(param_hooks* hooks);
 param_hooks& param_hooks_get();
 
+// Told of every stored value that differs from the one before, whoever stored it (the data
+// center, a page, a partner rule, an import). One watcher: the remote control follows the
+// mixer through it. Only the user-interface thread stores, so it is called there.
+struct param_watch {
+    virtual ~param_watch() = default;
+    virtual void param_changed(uint16_t id, uint16_t value) = 0;
+};
+
+// Installs the watcher (not owned); null removes it.
+void param_watch_set(param_watch* watch);
+
 // ---- Store operations ---------------------------------------------------------------
 
 // Value of an id; ids above 2618 give 0.
@@ -337,5 +348,5 @@ bool read_complete();
 void read_complete_set(bool on);
 
 // A fresh table for tests: values zero, no marks, no groups, read_complete clear,
-// default hooks.
+// default hooks, no watcher.
 void param_table_reset();

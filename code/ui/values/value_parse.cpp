@@ -133,55 +133,34 @@ int64_t truncated(double x) {
     return static_cast<int64_t>(x);
 }
 
-// The raw value the kind's reader gives, or none when the kind has no reader or it fails.
-std::optional<uint16_t> parse_by_kind(const char* text, int kind, uint16_t stored, int raw_entry) {
-    const auto through_display = [kind](std::optional<float> x) -> std::optional<uint16_t> {
-        if (!x) return std::nullopt;
-        return value_from_display(kind, unscaled_of(kind, scaled_clamp(kind, *x)));
-    };
+// The display value the kind's reader takes from the text; none when the kind has no reader
+// (or, for a level, raw entry is asked for) or the reader fails.
+std::optional<float> read_by_kind(const char* text, int kind, int raw_entry) {
     switch (kind) {
         case KIND_PAN:
-            return through_display(read_balance(text));
-        case KIND_GAIN: {
-            const std::optional<float> x = read_number(text);
-            if (!x) return std::nullopt;
-            return clamp_u16(scaled_clamp(kind, *x) / kind_info_of(kind).scale);
-        }
+            return read_balance(text);
+        case KIND_GAIN:
+        case KIND_BAND_Q:
+            return read_number(text);
         case KIND_GATE_THRESHOLD:
         case KIND_THRESHOLD:
-            return through_display(read_db(text));
+        case KIND_BAND_GAIN:
+            return read_db(text);
         case KIND_ATTACK:
         case KIND_RELEASE:
         case KIND_DELAY:
-            return through_display(read_ms(text));
-        case KIND_RATIO: {
-            const std::optional<float> x = read_ratio(text);
-            if (!x) return std::nullopt;
-            return clamp_u16(value_round(unscaled_of(kind, scaled_clamp(kind, *x)) * 10));
-        }
+            return read_ms(text);
+        case KIND_RATIO:
+            return read_ratio(text);
         case KIND_MAKEUP:
         case KIND_FADER:
-        case KIND_SEND: {
+        case KIND_SEND:
             if (raw_entry) return std::nullopt;
-            const std::optional<uint16_t> level = through_display(read_db(text));
-            if (!level) return std::nullopt;
-            return static_cast<uint16_t>((*level & LEVEL_BITS) | (stored & LEVEL_FLAGS));
-        }
+            return read_db(text);
         case KIND_HP_FREQ:
         case KIND_LP_FREQ:
         case KIND_BAND_FREQ:
-            return through_display(read_frequency(text));
-        case KIND_BAND_GAIN: {
-            const std::optional<float> x = read_db(text);
-            if (!x) return std::nullopt;
-            const double gain = unscaled_of(kind, scaled_clamp(kind, *x));
-            return clamp_u16(int64_t{value_round(gain * 10)} + 500);
-        }
-        case KIND_BAND_Q: {
-            const std::optional<float> x = read_number(text);
-            if (!x) return std::nullopt;
-            return clamp_u16(value_round(unscaled_of(kind, scaled_clamp(kind, *x)) * 100));
-        }
+            return read_frequency(text);
         default:
             return std::nullopt;
     }
@@ -321,8 +300,34 @@ uint16_t value_from_display(int kind, double x) {
     }
 }
 
+uint16_t value_entered(int kind, float x, uint16_t stored) {
+    const auto through_display = [kind](float v) {
+        return value_from_display(kind, unscaled_of(kind, scaled_clamp(kind, v)));
+    };
+    switch (kind) {
+        case KIND_GAIN:
+            return clamp_u16(scaled_clamp(kind, x) / kind_info_of(kind).scale);
+        case KIND_RATIO:
+            return clamp_u16(value_round(unscaled_of(kind, scaled_clamp(kind, x)) * 10));
+        case KIND_MAKEUP:
+        case KIND_FADER:
+        case KIND_SEND:
+            return static_cast<uint16_t>((through_display(x) & LEVEL_BITS) |
+                                         (stored & LEVEL_FLAGS));
+        case KIND_BAND_GAIN: {
+            const double gain = unscaled_of(kind, scaled_clamp(kind, x));
+            return clamp_u16(int64_t{value_round(gain * 10)} + 500);
+        }
+        case KIND_BAND_Q:
+            return clamp_u16(value_round(unscaled_of(kind, scaled_clamp(kind, x)) * 100));
+        default:
+            return through_display(x);
+    }
+}
+
 uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_entry) {
-    if (std::optional<uint16_t> raw = parse_by_kind(text, kind, stored, raw_entry)) return *raw;
+    if (std::optional<float> x = read_by_kind(text, kind, raw_entry))
+        return value_entered(kind, *x, stored);
     // A plain integer is the raw word itself; it is limited to the word, never wrapped.
     if (matches(text, P_INTEGER)) return clamp_u16(decimal_to_integer(text));
     return stored;

@@ -41,6 +41,10 @@ int32_t scaled_clamp(int kind, float x);
 // limited to its range instead of wrapping.
 uint16_t value_from_display(int kind, double x);
 
+// Raw word for a display value entered as a number (typed, or sent by a remote control): limited
+// to the kind's range, rounded as typed; a level keeps the flag bits of the stored word.
+uint16_t value_entered(int kind, float x, uint16_t stored);
+
 // New raw value for the typed text of parameter id; the stored value when the text cannot be
 // read. With raw_entry set a level takes only a plain integer, as its raw word.
 uint16_t value_parse(const char* text, int id, int raw_entry);

@@ -67,6 +67,10 @@ std::string read_key(const char* section, const char* key) {
 
 }  // namespace
 
+std::string settings_get(const char* section, const char* key) {
+    return read_key(section, key);
+}
+
 void settings_set_path(const std::string& path) {
     settings_path = path;
 }

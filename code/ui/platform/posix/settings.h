@@ -17,6 +17,8 @@ int settings_set_lang(const char* text);
 // next time; empty when none was stored. The caller checks what it reads.
 std::string settings_get_last_address();
 int settings_set_last_address(const char* text);
+// The value of a key of any section ("" when missing).
+std::string settings_get(const char* section, const char* key);
 
 // The system's default language name from the locale environment ("zh-cn" or "en").
 std::string settings_system_lang();
