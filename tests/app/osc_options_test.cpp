@@ -88,7 +88,9 @@ TEST_F(osc_options, the_settings_file_starts_it_and_the_command_line_wins) {
 }
 
 TEST_F(osc_options, the_help_lines_name_every_option) {
-    const std::string help = OSC_OPTIONS_HELP;
+    std::string help;
+    for (const cmdline_option& o : cmdline_options())
+        help += std::string(o.name) + " " + (o.value ? o.value : "") + "\n";
     for (const char* option : {"-osc PORT", "-osc-bind ADDR", "-osc-allow LIST"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
