@@ -16,6 +16,8 @@
 #include "protocol/mode_lock_hooks.h"
 #include "protocol/outbound.h"
 #include "protocol/system_hooks.h"
+#include "system/lock_dialogs.h"
+#include "system/system_pages.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_kit.h"
 
@@ -34,7 +36,7 @@ void app_param_hooks::panel_refresh_soon() {
 }
 
 bool app_param_hooks::surface_locked() {
-    return param_get(PARAM_LOCK_STATE) != 0;
+    return ::surface_locked() || param_get(PARAM_LOCK_STATE) != 0;
 }
 
 bool app_param_hooks::mode_recall_pending() {
@@ -97,6 +99,12 @@ void app_page_hooks::identity_notice(const char* text) {
     notice_overlay()->raise();
 }
 
+// ---- Lock ----
+
+void app_mode_lock_hooks::lock_state_changed(bool locked) {
+    ::lock_state_changed(locked);
+}
+
 // ---- Status timer ----
 
 void app_status_ops::param_request(uint16_t id) {
@@ -142,9 +150,11 @@ void app_wiring_install() {
     static app_page_hooks screen_hooks;
     param_hooks_set(&table_hooks);
     page_hooks_set(&screen_hooks);
+    static app_mode_lock_hooks lock_hooks;
+    static system_page_hooks system_pages;
+    mode_lock_hooks_set(&lock_hooks);
+    system_hooks_set(&system_pages);
     // No screens for these yet: the defaults log what the engine hands them.
-    mode_lock_hooks_set(nullptr);
-    system_hooks_set(nullptr);
     media_hooks_set(nullptr);
     page_services services;
     services.before_navigation = [] {

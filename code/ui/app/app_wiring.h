@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "core/status.h"
+#include "protocol/mode_lock_hooks.h"
 #include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
 
@@ -19,8 +20,8 @@ class app_param_hooks final : public param_hooks {
     bool mode_recall_pending() override;
 };
 
-// What the engine hands to the pages and the kit. The engine's other hooks (modes and lock,
-// system pages, media) have no screens yet and keep their logging defaults.
+// What the engine hands to the pages and the kit. The mode keys and media have no
+// screens yet and keep the engine's logging defaults.
 class app_page_hooks final : public page_hooks {
   public:
     bool page_exists() override;
@@ -36,6 +37,12 @@ class app_page_hooks final : public page_hooks {
                bool modal) override;
     void loading_box_hide() override;
     void identity_notice(const char* text) override;
+};
+
+// The lock screen follows parameter 2291; the mode keys keep their defaults for now.
+class app_mode_lock_hooks final : public mode_lock_hooks {
+  public:
+    void lock_state_changed(bool locked) override;
 };
 
 // The status timer's view of the rest of the system.
