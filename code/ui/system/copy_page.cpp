@@ -187,12 +187,14 @@ void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
     for (int t = 0; t < count; ++t)
         if (obj_checked(sec.targets[static_cast<size_t>(t)])) targets.push_back(t);
     if (targets.empty() || (targets.size() == 1 && targets[0] == s)) return;
+    bool wrote = false;
     for (int t : targets) {
         if (t == s) continue;
         // The two channels of a linked pair share their settings already.
         if (block == BLOCK_CHANNEL && (t ^ s) == 1 && stereo_link_get(BLOCK_CHANNEL, t)) continue;
         if (!in_progress && !st->timer) st->given_up_before = writes_given_up();
         in_progress = true;
+        wrote = true;
         st->copied.emplace_back(block, t);
         for (int i = 0; i < subs; ++i) {
             const uint16_t id = param_id(block, t, i);
@@ -200,6 +202,8 @@ void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
             if (param_kind(id) == 14) global_bar_set_fader(block, t, level_db(param_get(id)));
         }
     }
+    // Only a linked partner checked: nothing was copied, so nothing is reported.
+    if (!wrote) return;
     obj_set_text_color(sec.status, rgb565(COLOR_WHITE));
     sec.status->setText(QString::fromUtf8(tr("正在复制...")));
     st->watched = sec.status;

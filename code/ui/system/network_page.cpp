@@ -230,6 +230,7 @@ void page_create(QWidget* page, int) {
     flex_setup(content, FLEX_COLUMN, FLEX_START, FLEX_START, FLEX_START, COLUMN_GAP);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
+    st->content = content;
 
     // Wired
     obj_set_width(name_label(st, "有线网线", content), SIZE_CONTENT);
@@ -350,6 +351,8 @@ void network_page_state::refresh_fields() {
     status_box->setVisible(!ap_mode);
     for (QLabel* f : {ap_ssid, ap_key, list_key})
         sys_field_set_enabled(f, true);
+    // The column is taller than the page: its height makes the area scroll.
+    content->setMinimumHeight(content->sizeHint().height());
 }
 
 const page_desc network_page_desc = {PAGE_NETWORK, "network", page_create, nullptr,

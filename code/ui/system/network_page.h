@@ -31,6 +31,7 @@ class network_page_state : public QObject {
     ~network_page_state() override;
 
     QWidget* page;
+    QWidget* content = nullptr;  // the scrolling column
     QCheckBox* wired_dhcp = nullptr;
     std::array<QLabel*, 4> wired{};  // IP, netmask, gateway, DNS
     strip_button* wired_ok = nullptr;

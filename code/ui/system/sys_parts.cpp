@@ -15,9 +15,7 @@ constexpr int FIELD_RADIUS = 6;
 constexpr char FIELD_OFF_PROPERTY[] = "sys_field_off";
 }  // namespace
 
-const char SYS_CHECK_STYLE[] =
-    "QCheckBox, QRadioButton { color: white; spacing: 8px; }"
-    "QCheckBox::indicator, QRadioButton::indicator { width: 22px; height: 22px; }";
+const char SYS_CHECK_STYLE[] = "QCheckBox, QRadioButton { color: white; spacing: 8px; }";
 
 QLabel* sys_label(const char* text, QWidget* parent, int font_px) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
