@@ -102,10 +102,8 @@ const lang_entry en_entries[] = {
     {"正在恢复出厂设置.\n请稍候...(%u)",
      "Factory reset in progress...\nPlease wait for a few seconds.(%u)"},
     {"确认要恢复出厂设置?", "Restore Factory Settings?"},
-    {"恢复出厂设置没有响应!", "No answer to the factory reset!"},
     {"正在恢复出厂设置.\n请稍候.", "Factory reset in progress...\nPlease wait a moment."},
     {"复制完成！", "Copy finished!"},
-    {"复制失败！", "Copy failed!"},
     {"正在复制...", "Copying..."},
     {"输入通道", "Input"},
     {"源通道", "Source"},
@@ -200,6 +198,9 @@ const lang_entry en_entries[] = {
     {"导入失败!", "Import fail!"},
     {"不正确的场景模式文件!", "Invalid scene file!"},
     {"不正确的设备码!", "Wrong device code!"},
+    // Failures the surface reports on its own.
+    {"复制失败！", "Copy failed!"},
+    {"恢复出厂设置没有响应!", "No answer to the factory reset!"},
     {nullptr, nullptr},
 };
 
