@@ -78,6 +78,7 @@ const char USAGE[] =
     "  --drop-in FRACTION    drop this fraction (0..1) of the frames it receives\n"
     "  --seed N              seed of the drop decisions (default 1)\n"
     "  --no-ack              apply writes without acknowledging them\n"
+    "  --no-reset-answer     never answer (nor do) a factory reset\n"
     "  --silent-after S      stop answering and sending after S seconds\n"
     "  --foreign-identity    report another device code\n"
     "  -v                    one line per event\n"
@@ -142,6 +143,8 @@ bool parse_options(int argc, char** argv, options& o) {
             o.tcp = true;
         } else if (a == "--no-ack") {
             o.config.never_acknowledge = true;
+        } else if (a == "--no-reset-answer") {
+            o.config.silent_reset = true;
         } else if (a == "--foreign-identity") {
             o.config.foreign_identity = true;
         } else if (!(v = value())) {

@@ -310,6 +310,7 @@ std::string sim_handle(sim_state& s, const uint8_t* f, int len, uint32_t now_ms,
             }
             if (!s.config.never_acknowledge && !p.empty())
                 out.push_back(sim_build(MSG_PARAM_WRITE, p));
+            if (reset && s.config.silent_reset) return "factory reset ignored";
             if (reset) {
                 factory_reset(s);
                 send_kv(MSG_KV_COMMAND,

@@ -18,6 +18,7 @@ struct sim_config {
     std::string password;            // from an option; never printed
     bool foreign_identity = false;   // report another device code
     bool never_acknowledge = false;  // apply writes without acknowledging them
+    bool silent_reset = false;       // a factory reset is never answered (nor done)
 };
 
 struct sim_mode {

@@ -19,6 +19,8 @@
 #include "protocol/mode_lock_hooks.h"
 #include "protocol/outbound.h"
 #include "protocol/system_hooks.h"
+#include "system/lock_dialogs.h"
+#include "system/system_pages.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_kit.h"
 
@@ -37,7 +39,7 @@ void app_param_hooks::panel_refresh_soon() {
 }
 
 bool app_param_hooks::surface_locked() {
-    return param_get(PARAM_LOCK_STATE) != 0;
+    return ::surface_locked() || param_get(PARAM_LOCK_STATE) != 0;
 }
 
 bool app_param_hooks::mode_recall_pending() {
@@ -120,6 +122,12 @@ void app_media_hooks::media_tick() {
     ::media_tick();
 }
 
+// ---- Lock ----
+
+void app_mode_lock_hooks::lock_state_changed(bool locked) {
+    ::lock_state_changed(locked);
+}
+
 // ---- Status timer ----
 
 void app_status_ops::param_request(uint16_t id) {
@@ -166,9 +174,10 @@ void app_wiring_install() {
     static app_media_hooks media;
     param_hooks_set(&table_hooks);
     page_hooks_set(&screen_hooks);
-    // No screens for these yet: the defaults log what the engine hands them.
-    mode_lock_hooks_set(nullptr);
-    system_hooks_set(nullptr);
+    static app_mode_lock_hooks lock_hooks;
+    static system_page_hooks system_pages;
+    mode_lock_hooks_set(&lock_hooks);
+    system_hooks_set(&system_pages);
     media_init();
     player_page_register();
     media_hooks_set(&media);

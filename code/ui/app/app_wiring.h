@@ -5,6 +5,7 @@
 
 #include "core/status.h"
 #include "protocol/media_hooks.h"
+#include "protocol/mode_lock_hooks.h"
 #include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
 
@@ -20,8 +21,7 @@ class app_param_hooks final : public param_hooks {
     bool mode_recall_pending() override;
 };
 
-// What the engine hands to the pages and the kit. The engine's other hooks (modes and lock,
-// system pages) have no screens yet and keep their logging defaults.
+// What the engine hands to the pages and the kit.
 class app_page_hooks final : public page_hooks {
   public:
     bool page_exists() override;
@@ -47,6 +47,12 @@ class app_media_hooks final : public media_hooks {
     void headphone_refresh() override;
     void media_frame(const uint8_t* frame, int len) override;
     void media_tick() override;
+};
+
+// The lock screen follows parameter 2291; the mode keys keep their defaults for now.
+class app_mode_lock_hooks final : public mode_lock_hooks {
+  public:
+    void lock_state_changed(bool locked) override;
 };
 
 // The status timer's view of the rest of the system.

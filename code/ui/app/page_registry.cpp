@@ -11,6 +11,9 @@
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "pages/settings_frame.h"
+#include "system/copy_page.h"
+#include "system/network_page.h"
+#include "system/sys_page.h"
 
 namespace {
 
@@ -29,12 +32,9 @@ void placeholder_create(QWidget* page, int id) {
     }
 
 const page_desc placeholders[] = {
-    PLACEHOLDER(PAGE_OUTPUT, "output"),
-    PLACEHOLDER(PAGE_EFX, "efx"),           PLACEHOLDER(PAGE_DCA, "dca"),
-    PLACEHOLDER(PAGE_SET_MODE, "set_mode"), PLACEHOLDER(PAGE_SET_COPY, "set_copy"),
-    PLACEHOLDER(PAGE_NETWORK, "network"),   PLACEHOLDER(PAGE_SET_LANG, "set_lang"),
-    PLACEHOLDER(PAGE_SET_SYS, "set_sys"),   PLACEHOLDER(PAGE_OUTLINK, "outlink"),
-    PLACEHOLDER(PAGE_CHINFO, "chinfo"),
+    PLACEHOLDER(PAGE_OUTPUT, "output"),   PLACEHOLDER(PAGE_EFX, "efx"),
+    PLACEHOLDER(PAGE_DCA, "dca"),         PLACEHOLDER(PAGE_SET_MODE, "set_mode"),
+    PLACEHOLDER(PAGE_OUTLINK, "outlink"), PLACEHOLDER(PAGE_CHINFO, "chinfo"),
 };
 
 }  // namespace
@@ -51,4 +51,8 @@ void page_registry_init() {
     page_registry_set(PAGE_CHARTS, &charts_page_desc);
     page_registry_set(PAGE_OUTCOMP, &outcomp_page_desc);
     page_registry_set(PAGE_PLAYER, &player_page_desc);
+    page_registry_set(PAGE_SET_COPY, &copy_page_desc);
+    page_registry_set(PAGE_NETWORK, &network_page_desc);
+    page_registry_set(PAGE_SET_LANG, &lang_page_desc);
+    page_registry_set(PAGE_SET_SYS, &sys_page_desc);
 }

@@ -7,6 +7,7 @@
 #include "pages/edit_model.h"
 #include "pages/page_framework.h"
 #include "pages/strip_return.h"
+#include "system/system_pages.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_kit.h"
 
@@ -17,6 +18,7 @@ void ui_state_reset() {
     text_entry_hide_icon();
     param_map_clear();
     strip_return_reset();
+    system_pages_reset();
     page_root_set(nullptr);
     for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
         page_registry_set(id, nullptr);

@@ -198,6 +198,9 @@ const lang_entry en_entries[] = {
     {"导入失败!", "Import fail!"},
     {"不正确的场景模式文件!", "Invalid scene file!"},
     {"不正确的设备码!", "Wrong device code!"},
+    // Failures the surface reports on its own.
+    {"复制失败！", "Copy failed!"},
+    {"恢复出厂设置没有响应!", "No answer to the factory reset!"},
     {nullptr, nullptr},
 };
 

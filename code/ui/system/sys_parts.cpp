@@ -1,0 +1,76 @@
+#include "system/sys_parts.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include "core/assets.h"
+#include "widgets/kit_layout.h"
+#include "widgets/kit_style.h"
+#include "widgets/strip_parts.h"
+#include "widgets/theme.h"
+
+namespace {
+constexpr int FIELD_PAD = 4;
+constexpr int FIELD_RADIUS = 6;
+constexpr char FIELD_OFF_PROPERTY[] = "sys_field_off";
+}  // namespace
+
+const char SYS_CHECK_STYLE[] = "QCheckBox, QRadioButton { color: white; spacing: 8px; }";
+
+QLabel* sys_label(const char* text, QWidget* parent, int font_px) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setFont(font_get(font_px > 0 ? font_px : SYS_FONT));
+    obj_set_text_color(l, rgb565(COLOR_WHITE));
+    obj_set_clickable(l, false);
+    return l;
+}
+
+QLabel* sys_field(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font_get(SYS_FONT));
+    box_style(l, -1, SIZE_CONTENT, FIELD_PAD, OPA_COVER, COLOR_WHITE, FIELD_RADIUS, 0);
+    obj_set_text_color(l, rgb565(COLOR_BLACK));
+    l->setTextFormat(Qt::PlainText);
+    l->setMinimumHeight(QFontMetrics(l->font()).height() + 2 * FIELD_PAD);
+    return l;
+}
+
+void sys_field_set_enabled(QLabel* field, bool enabled) {
+    field->setProperty(FIELD_OFF_PROPERTY, !enabled);
+    obj_set_bg(field, rgb565(enabled ? COLOR_WHITE : COLOR_GREY), OPA_COVER);
+    obj_set_clickable(field, enabled);
+    field->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+    field->update();
+}
+
+bool sys_field_enabled(const QLabel* field) {
+    return !field->property(FIELD_OFF_PROPERTY).toBool();
+}
+
+strip_button* sys_button(const char* text, QWidget* parent) {
+    auto* b = new strip_button(QString::fromUtf8(text), parent);
+    b->setFont(font_get(SYS_FONT));
+    b->set_background(palette_main(PALETTE_BLUE), palette_darken(PALETTE_BLUE, 2));
+    b->set_text_color(rgb565(COLOR_WHITE));
+    return b;
+}
+
+QCheckBox* sys_check(const char* text, QWidget* parent) {
+    auto* c = new QCheckBox(QString::fromUtf8(text), parent);
+    c->setFont(font_get(SYS_FONT));
+    c->setFocusPolicy(Qt::NoFocus);
+    c->setStyleSheet(SYS_CHECK_STYLE);
+    return c;
+}
+
+QWidget* sys_row(QWidget* parent, int gap) {
+    auto* row = new QWidget(parent);
+    box_style(row, size_pct(100), SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
+    flex_setup(row, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, gap);
+    return row;
+}
+
+QString sys_stars(std::string_view secret) {
+    const QString text = QString::fromUtf8(secret.data(), static_cast<qsizetype>(secret.size()));
+    return QString(text.toUcs4().size(), QChar('*'));
+}

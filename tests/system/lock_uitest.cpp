@@ -1,0 +1,140 @@
+#include <QLabel>
+
+#include "system/lock_dialogs.h"
+#include "system/sys_page.h"
+#include "system_fixture.h"
+#include "widgets/strip_parts.h"
+
+namespace {
+
+using namespace system_test;
+
+class lock_ui : public system_screen {
+  protected:
+    void SetUp() override {
+        system_screen::SetUp();
+        open_entry(4);
+        sys = sys_page_state_get();
+        ASSERT_NE(sys, nullptr);
+        link.sent.clear();
+    }
+    const password_dialog_parts& pwd() { return password_dialog(); }
+    const lock_dialog_parts& lck() { return lock_dialog(); }
+    void notify_lock(uint16_t v) { feed(MSG_PARAM_NOTIFY, pairs({{PARAM_LOCK_STATE, v}})); }
+    sys_page_state* sys = nullptr;
+};
+
+TEST_F(lock_ui, password_entries_are_checked_masked_and_never_shown) {
+    tap(sys->password);
+    ASSERT_TRUE(password_dialog_visible());
+    // The dialog covers the whole window, global bar included.
+    EXPECT_EQ(pwd().layer->geometry(), window->rect());
+    struct row {
+        const char* typed;
+        const char* notice;  // "" when accepted
+        const char* shown;
+    };
+    const row rows[] = {
+        {"12345678", "", "********"},
+        {"123456789", "Password length must not exceed 8 characters.", "********"},
+        {"ab cd", "Password cannot contain spaces.", "********"},
+        {"", "", ""},
+        {"密码", "", "**"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        toast_hide();
+        tap(pwd().fields[0]);
+        ASSERT_TRUE(text_entry_active());
+        EXPECT_EQ(text_entry_editor()->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(text_entry_editor()->text().isEmpty());
+        type(r.typed);
+        EXPECT_EQ(toast_text(), r.notice);
+        if (*r.notice) {
+            EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_ERROR));
+        }
+        EXPECT_EQ(pwd().fields[0]->text().toStdString(), r.shown);
+    }
+}
+
+TEST_F(lock_ui, change_password_needs_matching_entries) {
+    tap(sys->password);
+    edit(pwd().fields[0], "old1");
+    edit(pwd().fields[1], "new12345");
+    edit(pwd().fields[2], "new12346");
+    tap(pwd().change);
+    EXPECT_EQ(toast_text(), "Passwords do not match. Please try again.");
+    EXPECT_TRUE(texts(MSG_KV_COMMAND).empty());
+    toast_hide();
+    edit(pwd().fields[2], "new12345");
+    tap(pwd().change);
+    const std::vector<std::string> c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], "CMD=CHGPWD\nPWD=old1\nNEWPWD=new12345");
+    EXPECT_TRUE(password_dialog_visible());  // until the result
+    feed_text(MSG_KV_COMMAND, "CMD=CHGPWD\nRESULT=OK");
+    EXPECT_FALSE(password_dialog_visible());
+    // Reopened: every field is empty again.
+    tap(sys->password);
+    for (QLabel* f : pwd().fields)
+        EXPECT_TRUE(f->text().isEmpty());
+    tap(pwd().cancel);
+    EXPECT_FALSE(password_dialog_visible());
+}
+
+TEST_F(lock_ui, lock_then_unlock_screen_follows_parameter_2291) {
+    tap(sys->lock);
+    ASSERT_TRUE(lock_dialog_visible());
+    EXPECT_TRUE(lck().cancel->isVisible());
+    EXPECT_EQ(lck().action->text(), "Lock");
+    EXPECT_EQ(lck().layer->geometry(), window->rect());
+    tap(lck().field);
+    EXPECT_EQ(text_entry_editor()->echoMode(), QLineEdit::Password);
+    type("abcdefghij");  // cut to 8 characters
+    EXPECT_EQ(lck().field->text(), "********");
+    tap(lck().action);
+    std::vector<std::string> c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], "CMD=CHGLOCK\nPWD=abcdefgh\nLOCK=ON");
+    EXPECT_FALSE(surface_locked());
+
+    // The data center locks: the unlock screen, without a way out, empty.
+    notify_lock(1);
+    ASSERT_TRUE(lock_dialog_visible());
+    EXPECT_FALSE(lck().cancel->isVisible());
+    EXPECT_EQ(lck().action->text(), "Unlock");
+    EXPECT_TRUE(lck().field->text().isEmpty());
+    EXPECT_TRUE(surface_locked());
+
+    // Panel keys are dropped and the meters are not asked for.
+    const int page = current_page_id();
+    feed(MSG_PANEL_EVENT, pairs({{1, 7}}));
+    EXPECT_EQ(current_page_id(), page);
+    param_read_marks().drop_all();
+    param_request_span(2, 53);
+    for (int id = 2; id <= 53; ++id)
+        EXPECT_FALSE(param_read_marks().test(static_cast<size_t>(id))) << id;
+
+    link.sent.clear();
+    edit(lck().field, "abcdefgh");
+    tap(lck().action);
+    c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], "CMD=CHGLOCK\nPWD=abcdefgh\nLOCK=OFF");
+    // A refused password leaves the screen up.
+    feed_text(MSG_KV_COMMAND, "CMD=CHGLOCK\nRESULT=FAIL");
+    EXPECT_EQ(toast_text(), "fail!");
+    EXPECT_TRUE(lock_dialog_visible());
+    notify_lock(0);
+    EXPECT_FALSE(lock_dialog_visible());
+    EXPECT_FALSE(surface_locked());
+}
+
+TEST_F(lock_ui, cancel_closes_the_lock_dialog) {
+    tap(sys->lock);
+    tap(lck().cancel);
+    EXPECT_FALSE(lock_dialog_visible());
+    EXPECT_FALSE(surface_locked());
+}
+
+}  // namespace

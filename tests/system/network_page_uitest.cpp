@@ -1,0 +1,211 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "system/network_page.h"
+#include "system/sys_parts.h"
+#include "system_fixture.h"
+#include "widgets/image_view.h"
+#include "widgets/strip_parts.h"
+
+namespace {
+
+using namespace system_test;
+
+class network_ui : public system_screen {
+  protected:
+    void SetUp() override {
+        system_screen::SetUp();
+        open_entry(2);
+        st = network_page_state_get();
+        ASSERT_NE(st, nullptr);
+    }
+    network_page_state* st = nullptr;
+};
+
+TEST_F(network_ui, showing_the_page_asks_for_every_key_once) {
+    const std::vector<std::string> q = texts(MSG_KV_QUERY);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q[0], "ETH_DHCP=\nETH_IP=\nETH_NETMASK=\nETH_GATEWAY=\nETH_DNS=\n");
+    EXPECT_EQ(q[1], "AP_SSID=\nAP_KEY=\nSTA_SSID=\nSTA_KEY=\nAPIP=\nDOMAIN=\n");
+    EXPECT_NE(q[2].find("WIFI_MODE="), std::string::npos);
+    // The start values before any reply.
+    EXPECT_EQ(st->wired[0]->text(), "0.0.0.0");
+    EXPECT_EQ(st->wired[3]->text(), "8.8.8.8");
+    EXPECT_TRUE(st->ap->isChecked());
+    EXPECT_FALSE(st->status_box->isVisible());
+}
+
+TEST_F(network_ui, replies_fill_the_fields_and_secrets_show_as_stars) {
+    feed_text(MSG_KV_QUERY,
+              "ETH_DHCP=off\nETH_IP=192.0.2.7\nAP_SSID=Stage\nAP_KEY=hunter22\nAPIP=198.51.100.1\n"
+              "DOMAIN=\nSTA_KEY=hidden99\nWIFI_MODE=sta\nWIFI_STATE=up\nWIFI_IP=10.1.2.3\n");
+    EXPECT_FALSE(st->wired_dhcp->isChecked());
+    EXPECT_EQ(st->wired[0]->text(), "192.0.2.7");
+    EXPECT_EQ(st->ap_ssid->text(), "Stage");
+    EXPECT_EQ(st->ap_key->text(), "********");
+    EXPECT_EQ(st->ap_ip->text(), "IP: 198.51.100.1");
+    EXPECT_EQ(st->ap_url->text(), "URL: ");
+    EXPECT_EQ(st->sta[0]->text(), "10.1.2.3");
+    // Station mode: its panel and the status box with the green "connected" icon.
+    EXPECT_TRUE(st->station->isChecked());
+    EXPECT_FALSE(st->ap->isChecked());
+    EXPECT_TRUE(st->station_panel->isVisible());
+    EXPECT_FALSE(st->ap_panel->isVisible());
+    EXPECT_TRUE(st->status_box->isVisible());
+    EXPECT_EQ(st->status_icon->source(), "res/setting/png_icon_wifi_conn.png");
+    EXPECT_EQ(st->status_icon->recolor(), rgb565(COLOR_OK));
+    // No label anywhere on the page shows a key.
+    for (QLabel* l : st->page->findChildren<QLabel*>()) {
+        EXPECT_FALSE(l->text().contains("hunter22"));
+        EXPECT_FALSE(l->text().contains("hidden99"));
+    }
+    feed_text(MSG_KV_QUERY, "DOMAIN=mixer.local\nWIFI_MODE=ap\n");
+    EXPECT_EQ(st->ap_url->text(), "URL: http://mixer.local/");
+    EXPECT_TRUE(st->ap_panel->isVisible());
+    EXPECT_FALSE(st->status_box->isVisible());
+}
+
+TEST_F(network_ui, address_fields_take_only_ipv4_addresses) {
+    struct row {
+        const char* typed;
+        const char* shown;
+    };
+    const row rows[] = {
+        {"192.168.1.300", "0.0.0.0"}, {"10.0.0.2", "10.0.0.2"}, {"", "10.0.0.2"},
+        {"1.2.3", "10.0.0.2"},        {"abc", "10.0.0.2"},      {"192.0.2.1", "192.0.2.1"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        edit(st->wired[0], r.typed);
+        EXPECT_EQ(st->wired[0]->text().toStdString(), r.shown);
+    }
+}
+
+TEST_F(network_ui, wired_dhcp_zeroes_and_greys_the_addresses_and_ok_sends_them) {
+    edit(st->wired[0], "10.0.0.2");
+    tap(st->wired_dhcp);
+    for (QLabel* f : st->wired) {
+        EXPECT_EQ(f->text(), "0.0.0.0");
+        EXPECT_FALSE(sys_field_enabled(f));
+    }
+    // A greyed field takes no tap.
+    tap(st->wired[1]);
+    EXPECT_FALSE(text_entry_active());
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(in_window(st->wired[1], {4, 4})), rgb565(COLOR_GREY));
+    tap(st->wired_ok);
+    const std::vector<std::string> c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0],
+              "ETH_DHCP=on\nETH_IP=0.0.0.0\nETH_NETMASK=0.0.0.0\nETH_GATEWAY=0.0.0.0\n"
+              "ETH_DNS=0.0.0.0\n");
+    // Unchecked again: editable.
+    tap(st->wired_dhcp);
+    EXPECT_TRUE(sys_field_enabled(st->wired[0]));
+}
+
+TEST_F(network_ui, access_point_key_is_typed_masked_and_needs_eight_characters) {
+    edit(st->ap_ssid, "Stage");
+    tap(st->ap_key);
+    ASSERT_TRUE(text_entry_active());
+    EXPECT_EQ(text_entry_editor()->echoMode(), QLineEdit::Password);
+    type("1234567");
+    EXPECT_EQ(st->ap_key->text(), "*******");
+    tap(st->ap_ok);
+    EXPECT_TRUE(texts(MSG_KV_COMMAND).empty());
+    QLabel* notice = nullptr;
+    for (QLabel* l : ui_screen()->findChildren<QLabel*>())
+        if (l->text() == "Password must be at least 8 characters!") notice = l;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                notice->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    edit(st->ap_key, "12345678");
+    EXPECT_EQ(st->ap_key->text(), "********");
+    tap(st->ap_ok);
+    const std::vector<std::string> c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], "WIFI_MODE=ap\nAP_SSID=Stage\nAP_KEY=12345678\n");
+}
+
+TEST_F(network_ui, the_saved_reply_shows_a_green_notice_that_goes_after_two_seconds) {
+    feed_text(MSG_KV_COMMAND, "ETH_DHCP=on\n");
+    auto find = [] {
+        for (QLabel* l : ui_screen()->findChildren<QLabel*>())
+            if (l->text() == "Configuration saved!\nTake effect after reboot!") return l;
+        return static_cast<QLabel*>(nullptr);
+    };
+    ASSERT_NE(find(), nullptr);
+    EXPECT_TRUE(find()->styleSheet().contains(rgb565(COLOR_OK).name()));
+    run(NETWORK_NOTICE_MS + 100);
+    EXPECT_EQ(find(), nullptr);
+}
+
+TEST_F(network_ui, wifi_list_refresh_choose_and_join) {
+    feed_text(MSG_KV_QUERY, "WIFI_MODE=sta\n");
+    tap(st->status_box);
+    ASSERT_TRUE(st->list_overlay->isVisible());
+    link.sent.clear();
+    tap(st->list_refresh);
+    EXPECT_EQ(link.of_type(MSG_WIFI_LIST).size(), 1u);
+    // Nothing chosen: "OK" sends nothing and closes.
+    tap(st->list_confirm);
+    EXPECT_FALSE(st->list_overlay->isVisible());
+    EXPECT_TRUE(texts(MSG_KV_COMMAND).empty());
+
+    tap(st->status_box);
+    feed(MSG_WIFI_LIST, {3, 'A', 'a', 0, 'B', 'b', 0, 'C', 'c', 0});
+    ASSERT_EQ(st->list_entries.size(), 3u);
+    tap(st->list_entries[0]);
+    tap(st->list_entries[2]);
+    EXPECT_FALSE(st->list_entries[0]->isChecked());
+    EXPECT_TRUE(st->list_entries[2]->isChecked());
+    tap(st->list_key);
+    EXPECT_EQ(text_entry_editor()->echoMode(), QLineEdit::Password);
+    type("pa ss");
+    EXPECT_EQ(st->list_key->text(), "*****");
+    tap(st->list_confirm);
+    EXPECT_FALSE(st->list_overlay->isVisible());
+    EXPECT_EQ(st->sta_ssid->text(), "Cc");
+    const std::vector<std::string> c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], "WIFI_MODE=sta\nSTA_SSID=Cc\nSTA_KEY=pa ss\n");
+
+    // Cancel and a tap on the dimmed background close it too.
+    tap(st->status_box);
+    tap(st->list_cancel);
+    EXPECT_FALSE(st->list_overlay->isVisible());
+    tap(st->status_box);
+    tap(st->list_overlay, {5, 5});
+    EXPECT_FALSE(st->list_overlay->isVisible());
+}
+
+TEST_F(network_ui, a_network_name_with_a_line_break_is_never_sent) {
+    feed_text(MSG_KV_QUERY, "WIFI_MODE=sta\n");
+    tap(st->status_box);
+    feed(MSG_WIFI_LIST, {1, 'X', '\n', 'A', 'P', '_', 'K', 'E', 'Y', '=', '1', 0});
+    ASSERT_EQ(st->list_entries.size(), 1u);
+    tap(st->list_entries[0]);
+    tap(st->list_confirm);
+    EXPECT_TRUE(texts(MSG_KV_COMMAND).empty());
+}
+
+TEST_F(network_ui, station_ok_sends_the_station_addresses) {
+    feed_text(MSG_KV_QUERY, "WIFI_MODE=sta\nWIFI_DHCP=off\n");
+    edit(st->sta[0], "10.0.0.9");
+    reveal(st->sta_ok);
+    tap(st->sta_ok);
+    const std::vector<std::string> c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0],
+              "WIFI_MODE=sta\nWIFI_DHCP=off\nWIFI_IP=10.0.0.9\nWIFI_NETMASK=0.0.0.0\n"
+              "WIFI_GATEWAY=0.0.0.0\nWIFI_DNS=8.8.8.8\n");
+    // The radios: AP pressed switches back, nothing is sent.
+    reveal(st->ap);
+    tap(st->ap);
+    EXPECT_TRUE(st->ap->isChecked());
+    EXPECT_FALSE(st->station->isChecked());
+    EXPECT_EQ(texts(MSG_KV_COMMAND).size(), 1u);
+}
+
+}  // namespace
