@@ -13,6 +13,7 @@
 #include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
 #include "protocol/system_hooks.h"
+#include "scene/pending_import.h"
 
 void core_state_reset() {
     // First, so that no reader thread feeds or wakes anything while the rest is reset.
@@ -30,4 +31,5 @@ void core_state_reset() {
     encoder_set_route({});
     lang_reset();
     settings_set_path(SETTINGS_FILE_DEFAULT);
+    pending_import_clear();
 }
