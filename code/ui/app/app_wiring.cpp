@@ -11,6 +11,7 @@
 #include "pages/global_bar.h"
 #include "pages/home_page.h"
 #include "pages/layer_page.h"
+#include "pages/mode_page.h"
 #include "pages/page_framework.h"
 #include "protocol/media_hooks.h"
 #include "protocol/mode_lock_hooks.h"
@@ -97,6 +98,20 @@ void app_page_hooks::identity_notice(const char* text) {
     notice_overlay()->raise();
 }
 
+// ---- Protocol engine: mode keys ----
+
+bool app_mode_lock_hooks::mode_key_recall(int k) {
+    return ::mode_key_recall(k);
+}
+
+bool app_mode_lock_hooks::mode_key_save(int k) {
+    return ::mode_key_save(k);
+}
+
+bool app_mode_lock_hooks::mode_key_blink_running() {
+    return ::mode_key_blink_running();
+}
+
 // ---- Status timer ----
 
 void app_status_ops::param_request(uint16_t id) {
@@ -141,9 +156,10 @@ void app_wiring_install() {
     static app_param_hooks table_hooks;
     static app_page_hooks screen_hooks;
     param_hooks_set(&table_hooks);
+    static app_mode_lock_hooks mode_hooks;
     page_hooks_set(&screen_hooks);
+    mode_lock_hooks_set(&mode_hooks);
     // No screens for these yet: the defaults log what the engine hands them.
-    mode_lock_hooks_set(nullptr);
     system_hooks_set(nullptr);
     media_hooks_set(nullptr);
     page_services services;

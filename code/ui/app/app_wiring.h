@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "core/status.h"
+#include "protocol/mode_lock_hooks.h"
 #include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
 
@@ -36,6 +37,14 @@ class app_page_hooks final : public page_hooks {
                bool modal) override;
     void loading_box_hide() override;
     void identity_notice(const char* text) override;
+};
+
+// The panel mode keys, handled by the mode page's recall and save.
+class app_mode_lock_hooks final : public mode_lock_hooks {
+  public:
+    bool mode_key_recall(int k) override;
+    bool mode_key_save(int k) override;
+    bool mode_key_blink_running() override;
 };
 
 // The status timer's view of the rest of the system.

@@ -3,6 +3,7 @@
 #include "app/core_reset.h"
 #include "core/assets.h"
 #include "pages/device_list_overlay.h"
+#include "pages/mode_page.h"
 #include "pages/page_framework.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_kit.h"
@@ -12,6 +13,7 @@ void ui_state_reset() {
     // The edit box and the icon live on the top layer: end them before it goes.
     text_entry_cancel();
     text_entry_hide_icon();
+    mode_page_reset();
     page_root_set(nullptr);
     for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
         page_registry_set(id, nullptr);
