@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "scene/scene_file.h"
-#include "scene_test_util.h"
+#include "scene/scene_test_util.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/assets.h"
@@ -83,6 +84,14 @@ QString trf(const char* fmt, int n) {
     char b[128];
     std::snprintf(b, sizeof b, tr(fmt), n);
     return qtext(b);
+}
+
+// The default names are stored as the data center's own ("模式%d") and shown translated.
+QString shown_name(int mode) {
+    char fallback[32];
+    std::snprintf(fallback, sizeof fallback, "模式%d", mode);
+    const char* name = mode_name(mode);
+    return std::strcmp(name, fallback) == 0 ? trf("模式%d", mode) : qtext(name);
 }
 
 // ---- Busy box ----------------------------------------------------------------------------------
@@ -294,7 +303,8 @@ void preview_show(const scene_preview& p) {
 
     preview_label(qtext(tr("导入预览")), 32, panel);
     char target[160];
-    std::snprintf(target, sizeof target, tr("目标: 模式%d (%s)"), p.target, mode_name(p.target));
+    std::snprintf(target, sizeof target, tr("目标: 模式%d (%s)"), p.target,
+                  shown_name(p.target).toUtf8().constData());
     char file[160];
     std::snprintf(file, sizeof file, tr("文件: %s"), p.file_title.c_str());
     preview_label(qtext(file), 20, panel)->setObjectName(QStringLiteral("preview_file"));
@@ -370,7 +380,7 @@ void rename(mode_page_state* st, int mode) {
             mode_name_set(index, text);
         },
         std::nullopt, label, 0, static_cast<uint16_t>(TEXT_ENTRY_COMMIT_OUTSIDE | mode), nullptr,
-        mode_name(mode));
+        label->text().toUtf8().constData());
 }
 
 void button_pressed(mode_page_state* st, int button) {
@@ -471,7 +481,7 @@ void page_show(QWidget* page) {
     check_tile(st, current);
     header_update(st, current);
     for (int i = 0; i < MODE_TILE_COUNT; ++i)
-        st->names[i]->setText(qtext(mode_name(i + 1)));
+        st->names[i]->setText(shown_name(i + 1));
     if (!mode_op_running() && !scene_transfer_running() && notice_label()) notice_label()->clear();
     for (int b = 0; b < MODE_BUTTON_COUNT; ++b)
         st->buttons[b]->setText(qtext(tr(BUTTON_TEXTS[b])));
@@ -495,7 +505,8 @@ void page_param_changed(QWidget* page, uint16_t id, uint16_t value, bool) {
 void page_mode_name_changed(QWidget* page, int mode, const char* text) {
     mode_page_state* st = state_of(page);
     if (!st || mode < 1 || mode > MODE_TILE_COUNT) return;
-    st->names[mode - 1]->setText(qtext(text));
+    (void)text;
+    st->names[mode - 1]->setText(shown_name(mode));
 }
 
 }  // namespace
