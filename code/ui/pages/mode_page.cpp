@@ -360,6 +360,7 @@ mode_page_state* state_of(QWidget* page) {
 }
 
 void header_update(mode_page_state* st, int mode) {
+    st->shown_mode = mode;
     st->header->setText(trf("当前模式: %d", mode));
 }
 
@@ -497,7 +498,8 @@ void page_leave(QWidget*) {
 
 void page_param_changed(QWidget* page, uint16_t id, uint16_t value, bool) {
     mode_page_state* st = state_of(page);
-    if (!st || id != PARAM_CURRENT_MODE) return;
+    // Every read answer is announced: only a new current mode moves the user's selection.
+    if (!st || id != PARAM_CURRENT_MODE || value == st->shown_mode) return;
     header_update(st, value);
     check_tile(st, value);
 }

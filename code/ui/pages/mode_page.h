@@ -44,6 +44,7 @@ class mode_page_state : public QObject {
     std::array<QLabel*, MODE_TILE_COUNT> names{};
     std::array<strip_button*, MODE_BUTTON_COUNT> buttons{};
     radio_group* group = nullptr;
+    int shown_mode = 0;  // the current mode the header shows
 
     // The first checked tile's mode 1..16, or 0.
     int selected_mode() const;
