@@ -20,8 +20,8 @@ class app_param_hooks final : public param_hooks {
     bool mode_recall_pending() override;
 };
 
-// What the engine hands to the pages and the kit. The engine's other hooks (modes and lock,
-// system pages, media) have no screens yet and keep their logging defaults.
+// What the engine hands to the pages and the kit. The engine's other hooks (lock, system
+// pages, media) have no screens yet and keep their logging defaults.
 class app_page_hooks final : public page_hooks {
   public:
     bool page_exists() override;
