@@ -5,8 +5,10 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
+#include <vector>
 
 #include "fuzz_check.h"
+#include "protocol/messages.h"
 #include "scene/scene_file.h"
 
 namespace {
@@ -39,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         text.resize(keep, ' ');
     } else {
-        text = in.ConsumeRemainingAsString();
+        const std::vector<uint8_t> raw = in.ConsumeRemainingBytes<uint8_t>();
+        text.assign(raw.begin(), raw.end());
     }
 
     std::string scrambled = text;
