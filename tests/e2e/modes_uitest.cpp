@@ -111,10 +111,16 @@ TEST_F(modes_e2e, a_mode_exported_and_imported_through_the_preview_equals_its_so
     strip_name_set(0, "Lead vox");
     ASSERT_TRUE(QTest::qWaitFor([] { return param_get(600) == 2222; }, 3000));
     QTest::qWait(500);  // the name's write reaches the data center before the save
+    // Setting up a distinct mode 3: the save is repeated until the name's write, which the
+    // engine may send after the save, has reached the data center.
     widget_test::click(st->tiles[2]);
-    widget_test::click(st->buttons[MODE_BUTTON_SAVE]);
-    ASSERT_TRUE(wait_toast("保存成功!", 6000));
-    const stored_mode saved = dump(3);
+    stored_mode saved;
+    for (int attempt = 0; attempt < 5 && saved.names.count(0) == 0; ++attempt) {
+        widget_test::click(st->buttons[MODE_BUTTON_SAVE]);
+        ASSERT_TRUE(wait_toast("保存成功!", 6000));
+        saved = dump(3);
+        if (saved.names.count(0) == 0) QTest::qWait(500);
+    }
     ASSERT_EQ(saved.names.count(0), 1u) << "the saved mode holds the strip name";
 
     const QString dir = QStringLiteral(QX_BINARY_DIR "/modes_e2e_files");
