@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/clock.h"
 #include "pages/mode_page.h"
 #include "scene/scene_file.h"
 #include "scene/scene_job.h"
@@ -36,7 +37,7 @@ double run_job(scene_job_kind kind, int scene) {
     step.setTimerType(Qt::PreciseTimer);
     QObject::connect(&step, &QTimer::timeout, [&] { r = scene_job_step(job, tick_ms()); });
     step.start(static_cast<int>(SCENE_JOB_PERIOD_MS));
-    QTest::qWaitFor([&] { return r != SCENE_JOB_RUNNING; }, 20000);
+    if (!QTest::qWaitFor([&] { return r != SCENE_JOB_RUNNING; }, 20000)) return -1.0;
     return r == SCENE_JOB_DONE ? static_cast<double>(t.elapsed()) : -1.0;
 }
 
