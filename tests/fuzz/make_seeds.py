@@ -163,3 +163,25 @@ for n in range(3):
         s.int8(len(chunk) if n != 2 or at % 30 else 11).bytes(chunk.ljust(10, b"\x00"))
         s.int8(20 + 40 * n)
     write("listing", f"stream_{n:02d}", s.data())
+# scene_file: documents as they are exported and refused, and the exported one with changed
+# bytes (ConsumeBool, kept length, then position and byte pairs).
+def scene_doc(code=b"0xE002", kind=b"0x30", data=None, names=None, magic=None):
+    if data is None:
+        data = b"".join(b"%04X%04X" % (i, (i * 31) & 0xFFFF) for i in range(2619))
+    if names is None:
+        names = [b""] * 64
+    magic = crc16_modbus(code + kind) if magic is None else magic
+    text = b",".join(b'"' + n + b'"' for n in names)
+    return (b'{"code":"' + code + b'","type":"' + kind + b'","magic":%d,"scenes":[{"num":3,'
+            b'"name":"Sunday","text":[' % magic + text + b'],"data":"' + data +
+            b'","magic":%d}]}' % crc16_modbus(data))
+
+scene_texts = [scene_doc(), scene_doc(data=b"00480005"), scene_doc(code=b"0xE003"),
+               scene_doc(magic=16162), scene_doc(names=[b"Lead vox", b"\\u6a21\\u5f0f"] + [b""] * 70),
+               b'{"CODE":"0xe002","TYPE":"0x30","MAGIC":16161,"SCENES":[{}]}', b"{", b"[]"]
+for n, t in enumerate(scene_texts):
+    write("scene_file", f"text_{n:02d}", seed().int8(0).bytes(t).data())
+s = seed().int8(1).intn(21680, 2)
+for at in (2, 40, 100, 21000):
+    s.intn(at, 2).int8(0x41)
+write("scene_file", "patched", s.data())

@@ -27,6 +27,7 @@
 #include "protocol/messages.h"
 #include "sim_engine.h"
 #include "sim_media.h"
+#include "sim_modes.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ const char USAGE[] =
     "  media lock other|free         another client holds the player lock, or nobody\n"
     "  media mode N                  the source changed at the mixer (2, 5, 6, 9, 10)\n"
     "  dump                          the table: 'dump begin', ID=VALUE lines, 'dump end'\n"
+    "  mode-dump N                   stored mode N: title, strip names, ID=VALUE lines\n"
     "  silent | talk | quit\n";
 
 uint32_t now_ms() {
@@ -505,6 +507,10 @@ class simulator {
                 std::printf("%d=%u\n", id, sim_param(state_, static_cast<uint16_t>(id), now));
             std::printf("dump end\n");
             std::fflush(stdout);
+        } else if (verb == "mode-dump") {
+            int mode = 0;
+            in >> mode;
+            if (!sim_mode_dump(state_, mode, stdout)) event("bad mode-dump");
         } else if (verb == "silent" || verb == "talk") {
             silent_by_command_ = verb == "silent";
             event("%s", verb.c_str());

@@ -24,6 +24,7 @@ struct sim_config {
 struct sim_mode {
     std::array<uint16_t, PARAM_COUNT> values{};
     std::string name;
+    std::string title;  // the scene title of scene files; the mode name at start
     std::array<std::string, 64> strip_names;
 };
 

@@ -14,6 +14,7 @@
 #include "pages/global_bar.h"
 #include "pages/home_page.h"
 #include "pages/layer_page.h"
+#include "pages/mode_page.h"
 #include "pages/page_framework.h"
 #include "protocol/media_hooks.h"
 #include "protocol/mode_lock_hooks.h"
@@ -126,6 +127,20 @@ void app_media_hooks::media_tick() {
 
 void app_mode_lock_hooks::lock_state_changed(bool locked) {
     ::lock_state_changed(locked);
+}
+
+// ---- Mode keys ----
+
+bool app_mode_lock_hooks::mode_key_recall(int k) {
+    return ::mode_key_recall(k);
+}
+
+bool app_mode_lock_hooks::mode_key_save(int k) {
+    return ::mode_key_save(k);
+}
+
+bool app_mode_lock_hooks::mode_key_blink_running() {
+    return ::mode_key_blink_running();
 }
 
 // ---- Status timer ----

@@ -49,10 +49,13 @@ class app_media_hooks final : public media_hooks {
     void media_tick() override;
 };
 
-// The lock screen follows parameter 2291; the mode keys keep their defaults for now.
+// The lock screen follows parameter 2291; the panel mode keys go to the mode page.
 class app_mode_lock_hooks final : public mode_lock_hooks {
   public:
     void lock_state_changed(bool locked) override;
+    bool mode_key_recall(int k) override;
+    bool mode_key_save(int k) override;
+    bool mode_key_blink_running() override;
 };
 
 // The status timer's view of the rest of the system.

@@ -28,7 +28,6 @@ struct early_actions {
 // status when the process must end now ("-mkdef", "--help" and "--version" end it with 0).
 int early_options(int argc, char** argv, const early_actions& actions);
 
-
 // Second pass: sets the options of the application state and prints its progress lines.
 // Returns -1 to continue, or 1 after an unrecognised option or a value it refuses.
 int parse_options(int argc, char** argv);

@@ -17,6 +17,7 @@
 #include "protocol/page_hooks.h"
 #include "protocol/param_table.h"
 #include "protocol/system_hooks.h"
+#include "scene/pending_import.h"
 
 void core_state_reset() {
     // First, so that no reader thread feeds or wakes anything while the rest is reset.
@@ -38,4 +39,5 @@ void core_state_reset() {
     settings_set_path(SETTINGS_FILE_DEFAULT);
     log_set_debug(log_debug_from_env());
     start_peer_set(0);
+    pending_import_clear();
 }

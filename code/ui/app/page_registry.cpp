@@ -9,6 +9,7 @@
 #include "pages/home_page.h"
 #include "pages/input_page.h"
 #include "pages/layer_page.h"
+#include "pages/mode_page.h"
 #include "pages/page_framework.h"
 #include "pages/settings_frame.h"
 #include "system/copy_page.h"
@@ -32,9 +33,9 @@ void placeholder_create(QWidget* page, int id) {
     }
 
 const page_desc placeholders[] = {
-    PLACEHOLDER(PAGE_OUTPUT, "output"),   PLACEHOLDER(PAGE_EFX, "efx"),
-    PLACEHOLDER(PAGE_DCA, "dca"),         PLACEHOLDER(PAGE_SET_MODE, "set_mode"),
-    PLACEHOLDER(PAGE_OUTLINK, "outlink"), PLACEHOLDER(PAGE_CHINFO, "chinfo"),
+    PLACEHOLDER(PAGE_OUTPUT, "output"), PLACEHOLDER(PAGE_EFX, "efx"),
+    PLACEHOLDER(PAGE_DCA, "dca"),       PLACEHOLDER(PAGE_OUTLINK, "outlink"),
+    PLACEHOLDER(PAGE_CHINFO, "chinfo"),
 };
 
 }  // namespace
@@ -55,4 +56,5 @@ void page_registry_init() {
     page_registry_set(PAGE_NETWORK, &network_page_desc);
     page_registry_set(PAGE_SET_LANG, &lang_page_desc);
     page_registry_set(PAGE_SET_SYS, &sys_page_desc);
+    page_registry_set(PAGE_SET_MODE, &mode_page_desc);
 }

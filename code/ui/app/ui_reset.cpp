@@ -5,6 +5,7 @@
 #include "media/player_page.h"
 #include "pages/device_list_overlay.h"
 #include "pages/edit_model.h"
+#include "pages/mode_page.h"
 #include "pages/page_framework.h"
 #include "pages/strip_return.h"
 #include "system/system_pages.h"
@@ -19,6 +20,7 @@ void ui_state_reset() {
     param_map_clear();
     strip_return_reset();
     system_pages_reset();
+    mode_page_reset();
     page_root_set(nullptr);
     for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
         page_registry_set(id, nullptr);

@@ -201,6 +201,23 @@ const lang_entry en_entries[] = {
     // Failures the surface reports on its own.
     {"复制失败！", "Copy failed!"},
     {"恢复出厂设置没有响应!", "No answer to the factory reset!"},
+    // Import preview and parameter names.
+    {"读取场景%d...", "Reading mode%d..."},
+    {"导入预览", "Import preview"},
+    {"文件: %s", "File: %s"},
+    {"目标: 模式%d (%s)", "Target: mode%d (%s)"},
+    {"%d 项参数将改变", "%d parameters will change"},
+    {"文件与模式%d相同, 不会有任何改变.", "The file matches mode%d: nothing will change."},
+    {"标题", "Title"},
+    {"通道名称", "Strip names"},
+    {"类型", "TYPE"},
+    {"频率", "FREQ"},
+    {"增益", "GAIN"},
+    {"开关", "ON"},
+    {"推子", "FADER"},
+    {"增益补偿", "MAKEUP"},
+    {"成员", "MEMBERS"},
+    {"全局", "GLOBAL"},
     {nullptr, nullptr},
 };
 

@@ -1,0 +1,34 @@
+#pragma once
+// What an import would change in a stored mode: the file compared with the mode as the data
+// center holds it, in the surface's own names and units. Free of Qt.
+#include <string>
+#include <vector>
+
+#include "scene/scene_file.h"
+
+struct scene_change {
+    std::string label;  // parameter or strip name
+    std::string before;
+    std::string after;
+};
+
+struct scene_change_group {
+    std::string strip;  // "CH3", "FX1", "MAIN", ...
+    std::vector<scene_change> changes;
+};
+
+struct scene_preview {
+    int target = 0;
+    std::string file_title;
+    bool title_changes = false;
+    std::string stored_title;
+    std::vector<scene_change> names;         // strip names that change
+    std::vector<scene_change_group> groups;  // parameters, grouped by strip in id order
+    int param_changes = 0;
+
+    bool identical() const { return !title_changes && names.empty() && param_changes == 0; }
+};
+
+// `stored`: the target mode as read from the data center; `file`: the checked file.
+scene_preview scene_preview_build(int target, const scene_content& stored,
+                                  const scene_content& file);

@@ -1,0 +1,199 @@
+// Modes and scene files on the whole surface against qxr90-sim over loopback UDP: a mode
+// exported to a file and imported into another mode through the preview ends up equal in the
+// simulator; a recall the data center never answers fails after about 5 s; a panel recall key
+// during a pending recall is ignored.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+#include "pages/mode_page.h"
+#include "pages/scene_dialogs.h"
+#include "protocol/outbound.h"
+#include "sim_process.h"
+#include "surface_session.h"
+#include "widgets/strip_parts.h"
+
+namespace {
+
+constexpr int CONNECT_LIMIT_MS = 5000;
+constexpr int READ_LIMIT_MS = 15000;
+
+struct stored_mode {
+    std::string title;
+    std::map<int, std::string> names;
+    std::vector<uint16_t> values;
+};
+
+class modes_e2e : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.start({"-v"})) << "qxr90-sim did not start from " QX_BINARY_DIR;
+        drain.setInterval(20);
+        QObject::connect(&drain, &QTimer::timeout, [this] {
+            for (int k = 0; k < 200 && !sim.read_line(0).empty(); ++k) {
+            }
+        });
+        drain.start();
+        surface.start(static_cast<uint16_t>(sim.udp_port),
+                      e2e::loopback_discovery(static_cast<uint16_t>(sim.udp_port)));
+        ASSERT_TRUE(surface.connect_first_device(CONNECT_LIMIT_MS));
+        ASSERT_TRUE(surface.wait_read_finished(READ_LIMIT_MS));
+        widget_test::click(global_bar_get()->settings_tile());
+        ASSERT_TRUE(QTest::qWaitFor([] { return mode_page_state_get() != nullptr; }, 2000));
+        st = mode_page_state_get();
+    }
+    void TearDown() override {
+        drain.stop();
+        surface.stop();
+        sim.stop();
+    }
+
+    // The simulator's stored mode through "mode-dump" (the drain is paused meanwhile).
+    stored_mode dump(int mode) {
+        drain.stop();
+        sim.command("mode-dump " + std::to_string(mode));
+        stored_mode m;
+        bool in = false;
+        for (int k = 0; k < 10000; ++k) {
+            const std::string line = sim.read_line(5000);
+            if (line.empty()) break;
+            if (line == "mode " + std::to_string(mode) + " begin") {
+                in = true;
+            } else if (line == "mode " + std::to_string(mode) + " end") {
+                break;
+            } else if (in && line.rfind("title=", 0) == 0) {
+                m.title = line.substr(6);
+            } else if (in && line.rfind("name ", 0) == 0) {
+                const auto eq = line.find('=');
+                m.names[std::stoi(line.substr(5, eq - 5))] = line.substr(eq + 1);
+            } else if (in) {
+                const auto eq = line.find('=');
+                if (eq != std::string::npos)
+                    m.values.push_back(static_cast<uint16_t>(std::stoul(line.substr(eq + 1))));
+            }
+        }
+        drain.start();
+        return m;
+    }
+    bool wait_toast(const char* text, int limit_ms) {
+        return QTest::qWaitFor(
+            [&] { return toast_visible() && toast_label()->text() == QString::fromUtf8(tr(text)); },
+            limit_ms);
+    }
+    // Types a file name into the dialog on screen and confirms it with Enter.
+    bool choose_file(const QString& dir, const char* name) {
+        if (!QTest::qWaitFor([] { return scene_dialog_current() != nullptr; }, 2000)) return false;
+        QFileDialog* d = scene_dialog_current();
+        d->setDirectory(dir);
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        if (!edit) return false;
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+    }
+
+    sim_process sim;
+    QTimer drain;
+    e2e::surface_session surface;
+    mode_page_state* st = nullptr;
+};
+
+TEST_F(modes_e2e, a_mode_exported_and_imported_through_the_preview_equals_its_source) {
+    // Mode 3 gets its own values and a strip name, saved from the page.
+    sim.command("set 72 1111 600 2222 1577 333");
+    strip_name_set(0, "Lead vox");
+    ASSERT_TRUE(QTest::qWaitFor([] { return param_get(600) == 2222; }, 3000));
+    QTest::qWait(500);  // the name's write reaches the data center before the save
+    // Setting up a distinct mode 3: the save is repeated until the name's write, which the
+    // engine may send after the save, has reached the data center.
+    widget_test::click(st->tiles[2]);
+    stored_mode saved;
+    for (int attempt = 0; attempt < 5 && saved.names.count(0) == 0; ++attempt) {
+        widget_test::click(st->buttons[MODE_BUTTON_SAVE]);
+        ASSERT_TRUE(wait_toast("保存成功!", 6000));
+        saved = dump(3);
+        if (saved.names.count(0) == 0) QTest::qWait(500);
+    }
+    ASSERT_EQ(saved.names.count(0), 1u) << "the saved mode holds the strip name";
+
+    const QString dir = QStringLiteral(QX_BINARY_DIR "/modes_e2e_files");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    const int written = scene_files_written();
+    widget_test::click(st->buttons[MODE_BUTTON_EXPORT]);
+    ASSERT_TRUE(wait_toast("导出成功!", 8000));
+    ASSERT_TRUE(choose_file(dir, "mode3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene_files_written() > written; }, 3000));
+    ASSERT_TRUE(QFileInfo(dir + "/mode3.scn").size() > 20952);
+
+    widget_test::click(st->tiles[4]);
+    widget_test::click(st->buttons[MODE_BUTTON_IMPORT]);
+    ASSERT_TRUE(choose_file(dir, "mode3.scn"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scene_preview_overlay() != nullptr; }, 8000));
+    QWidget* preview = scene_preview_overlay();
+    const QString summary = preview->findChild<QLabel*>("preview_summary")->text();
+    EXPECT_TRUE(summary.endsWith("parameters will change")) << summary.toStdString();
+    const stored_mode before = dump(5);
+    EXPECT_NE(before.values, dump(3).values) << "nothing was written before Import";
+    {
+        const QImage shot = surface.window()->grab().toImage();
+        QDir().mkpath(QStringLiteral(QX_BINARY_DIR "/e2e_shots"));
+        EXPECT_TRUE(shot.save(QStringLiteral(QX_BINARY_DIR "/e2e_shots/scene_import_preview.png")));
+    }
+    widget_test::click(preview->findChild<strip_button*>("preview_import"));
+    ASSERT_TRUE(wait_toast("导入成功!", 10000));
+
+    const stored_mode three = dump(3), five = dump(5);
+    ASSERT_EQ(three.values.size(), static_cast<size_t>(PARAM_COUNT));
+    ASSERT_EQ(five.values.size(), static_cast<size_t>(PARAM_COUNT));
+    int differ = 0;
+    for (int id = 0; id < PARAM_COUNT; ++id)
+        if (five.values[id] != three.values[id] && differ++ < 5)
+            ADD_FAILURE() << "id " << id << ": " << five.values[id] << " vs " << three.values[id]
+                          << " (before " << before.values[id] << ")";
+    EXPECT_EQ(five.values, three.values);
+    EXPECT_EQ(five.names, three.names);
+    ASSERT_EQ(five.names.count(0), 1u)
+        << three.names.size() << " " << five.title << " " << three.title;
+    EXPECT_EQ(five.names.at(0), "Lead vox");
+    EXPECT_EQ(five.title, three.title);
+    EXPECT_EQ(five.values[600], 2222);
+}
+
+TEST_F(modes_e2e, a_recall_never_acknowledged_fails_and_a_panel_key_meanwhile_is_ignored) {
+    sim.command("silent");
+    QTest::qWait(100);
+    widget_test::click(st->tiles[1]);
+    widget_test::click(st->buttons[MODE_BUTTON_CALL]);
+    ASSERT_EQ(mode_recall_pending(), 2);
+    QTest::qWait(200);  // its first send reached the silent data center
+    sim.command("talk");
+    sim.command("key 3");  // the panel's recall of mode 4, while mode 2 is pending
+    QTest::qWait(300);
+    EXPECT_FALSE(mode_key_blink_running());
+    EXPECT_EQ(st->selected_mode(), 2);
+    sim.command("silent");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !notice_overlay()->isHidden(); }, 1500))
+        << mode_op_running() << mode_recall_succeeded() << mode_recall_pending() << " "
+        << (toast_visible() ? toast_label()->text().toStdString() : "");
+    EXPECT_EQ(notice_label()->text(), QStringLiteral("Calling mode2..."));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return notice_label()->text() == QString::fromUtf8(tr("调用失败!")); }, 6000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return notice_overlay()->isHidden(); }, 2000));
+    // With nothing pending the same key recalls mode 4 and blinks its lamp.
+    sim.command("talk");
+    ASSERT_TRUE(QTest::qWaitFor([] { return mode_recall_pending() == 0; }, 3000));
+    QTest::qWait(300);
+    sim.command("key 3");
+    EXPECT_TRUE(QTest::qWaitFor([] { return mode_key_blink_running(); }, 2000));
+    EXPECT_EQ(st->selected_mode(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// The mode page with real taps: selection, recall and save progress, rename, panel mode
+// keys, and the scene import preview (nothing written before "Import"), against a scripted
+// data center behind the engine.
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <fstream>
+
+#include "app/app_wiring.h"
+#include "pages/home_fixture.h"
+#include "pages/mode_page.h"
+#include "pages/scene_dialogs.h"
+#include "protocol/mode_lock_hooks.h"
+#include "scene/pending_import.h"
+#include "scene/scene_peer.h"
+#include "widgets/strip_parts.h"
+#include "widgets/text_entry.h"
+
+namespace {
+
+using namespace home_test;
+
+class mode_ui : public home_screen {
+  protected:
+    void SetUp() override {
+        home_screen::SetUp();
+        notice_overlay_create();
+        link.log = &log;
+        protocol_io_set(&link);
+        mode_lock_hooks_set(&keys);
+        page_hooks_set(&screen_hooks);
+        param_set_quiet(PARAM_CURRENT_MODE, 1);
+        param_write_marks().drop_all();
+        tap(bar->settings_tile());
+        settle();
+        st = mode_page_state_get();
+        ASSERT_NE(st, nullptr);
+        link.sent.clear();
+    }
+    void TearDown() override {
+        protocol_io_set(nullptr);
+        home_screen::TearDown();
+    }
+
+    // The program's mode keys, as app_wiring installs them.
+    struct keys_hooks : mode_lock_hooks {
+        bool mode_key_recall(int k) override { return ::mode_key_recall(k); }
+        bool mode_key_save(int k) override { return ::mode_key_save(k); }
+        bool mode_key_blink_running() override { return ::mode_key_blink_running(); }
+    } keys;
+    app_page_hooks screen_hooks;
+
+    // Runs `ms` in 10 ms steps: the data center answers what was sent (scene requests, and
+    // recalls when ack_recall), the pump and the page timers run.
+    void serve(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            for (; answered < link.sent.size(); ++answered) {
+                const bytes& f = link.sent[answered];
+                if (f[2] == MSG_MODE_RECALL && ack_recall) {
+                    link.incoming = make_frame(MSG_MODE_RECALL, {f[3]});
+                } else if (!peer_silent) {
+                    const bytes a = peer.answer(f);
+                    link.incoming.insert(link.incoming.end(), a.begin(), a.end());
+                }
+            }
+            clock.advance(10);
+            protocol_pump();
+            ui_timer_handler();
+        }
+        settle();
+    }
+    int sent(uint8_t type) const { return static_cast<int>(link.of_type(type).size()); }
+    int writes_to_modes() const {
+        return sent(MSG_SCENE_WRITE) + sent(MSG_SCENE_NAME_WRITE) + sent(MSG_SCENE_TITLE_WRITE) +
+               sent(MSG_SCENE_COMMIT);
+    }
+    QString busy_text() const {
+        return notice_overlay()->isHidden() ? QString() : notice_label()->text();
+    }
+    QString toast_text() const { return toast_visible() ? toast_label()->text() : QString(); }
+    void tap_button(int b) { tap(st->buttons[b]); }
+    void tap_tile(int mode) { tap(st->tiles[mode - 1]); }
+    template <class T>
+    T* in_preview(const char* name) {
+        return scene_preview_overlay() ? scene_preview_overlay()->findChild<T*>(name) : nullptr;
+    }
+    // A file for mode 5 that differs from the stored scene in two values, a name and the title.
+    std::string changed_file() {
+        scene_content f = peer.mode;
+        f.title = "Festival";
+        f.names[0] = "Lead vox";
+        f.values[PARAM_CHANNEL_FIRST + CH_GAIN] = 30;                      // CH1 gain
+        f.values[PARAM_AUX_FIRST + PARAM_AUX_SUBS * 8 + AUX_DELAY] = 100;  // MAIN delay
+        return scene_file_build(f);
+    }
+    // Publishes a file's text as the open dialog's worker does, with mode `target` chosen.
+    void import_text(int target, const std::string& text) {
+        tap_tile(target);
+        ops_target_import(target);
+        pending_import_publish(text);
+    }
+    // The Import button without the dialog: the target is remembered, the dialog opened.
+    void ops_target_import(int target) {
+        tap_tile(target);
+        tap_button(MODE_BUTTON_IMPORT);
+        if (QFileDialog* d = scene_dialog_current()) d->reject();
+        settle();
+    }
+
+    fake_link link;
+    event_log log;
+    scene_peer peer;
+    size_t answered = 0;
+    bool ack_recall = true;
+    bool peer_silent = false;
+    mode_page_state* st = nullptr;
+};
+
+TEST_F(mode_ui, shows_sixteen_tiles_with_the_current_mode_checked_and_five_buttons) {
+    EXPECT_EQ(st->header->text(), QStringLiteral("Current mode: 1"));
+    EXPECT_EQ(st->selected_mode(), 1);
+    EXPECT_EQ(st->names[0]->text(), QStringLiteral("Mode1"));
+    EXPECT_EQ(st->names[15]->text(), QStringLiteral("Mode16"));
+    const char* texts[] = {"Rename", "Call", "Save", "Import", "Export"};
+    for (int b = 0; b < MODE_BUTTON_COUNT; ++b)
+        EXPECT_EQ(st->buttons[b]->text(), QString(texts[b]));
+    // Six to a row, 120 high; tile 7 starts the second row under tile 1.
+    EXPECT_EQ(st->tiles[0]->height(), 120);
+    const auto at = [&](int i) { return st->tiles[i]->mapTo(st->page, QPoint(0, 0)); };
+    EXPECT_EQ(at(6).x(), at(0).x());
+    EXPECT_GT(at(6).y(), at(0).y() + 120);
+    EXPECT_EQ(at(12).y(), at(15).y());
+    EXPECT_LT(at(5).x(), at(0).x() + 1000);
+    // Tiles form one radio group.
+    tap_tile(7);
+    EXPECT_EQ(st->selected_mode(), 7);
+    EXPECT_FALSE(obj_checked(st->tiles[0]));
+    save_shot("mode_page");
+}
+
+TEST_F(mode_ui, the_data_center_changing_the_current_mode_moves_header_and_tile) {
+    link.incoming = make_frame(MSG_PARAM_NOTIFY, pairs({{PARAM_CURRENT_MODE, 3}}));
+    serve(20);
+    EXPECT_EQ(st->header->text(), QStringLiteral("Current mode: 3"));
+    EXPECT_EQ(st->selected_mode(), 3);
+    link.incoming = make_frame(MSG_MODE_NAME_READ, text_payload("Gala", {3}));
+    serve(20);
+    EXPECT_EQ(st->names[2]->text(), QStringLiteral("Gala"));
+}
+
+TEST_F(mode_ui, call_without_a_selected_tile_only_hints) {
+    radio_group_select(st->group, nullptr);
+    tap_button(MODE_BUTTON_CALL);
+    EXPECT_EQ(toast_text(), QStringLiteral("Please select a scene!"));
+    EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_HINT));
+    serve(300);
+    EXPECT_EQ(sent(MSG_MODE_RECALL), 0);
+}
+
+TEST_F(mode_ui, a_quick_acknowledgement_shows_success_without_the_busy_box) {
+    tap_tile(2);
+    tap_button(MODE_BUTTON_CALL);
+    tap_button(MODE_BUTTON_CALL);  // ignored: one recall at a time
+    serve(300);
+    EXPECT_EQ(sent(MSG_MODE_RECALL), 1);
+    EXPECT_EQ(toast_text(), QStringLiteral("Call success!"));
+    EXPECT_EQ(busy_text(), QString());
+    EXPECT_FALSE(mode_op_running());
+}
+
+TEST_F(mode_ui, an_unanswered_recall_shows_progress_then_failure_then_nothing) {
+    ack_recall = false;
+    peer_silent = true;
+    tap_tile(3);
+    tap_button(MODE_BUTTON_CALL);
+    serve(400);
+    EXPECT_EQ(busy_text(), QString());
+    serve(200);
+    EXPECT_EQ(busy_text(), QStringLiteral("Calling mode3..."));
+    save_shot("mode_busy_box");
+    serve(4300);  // 4.9 s
+    EXPECT_EQ(busy_text(), QStringLiteral("Calling mode3..."));
+    serve(200);
+    EXPECT_EQ(busy_text(), QStringLiteral("Call fail!"));
+    EXPECT_EQ(notice_label()->palette().color(QPalette::WindowText), rgb565(COLOR_ERROR));
+    serve(1100);
+    EXPECT_TRUE(notice_overlay()->isHidden());
+}
+
+TEST_F(mode_ui, save_reports_its_own_texts) {
+    tap_tile(4);
+    tap_button(MODE_BUTTON_SAVE);
+    serve(40);
+    link.incoming = make_frame(MSG_MODE_SAVE, {4});
+    serve(100);
+    EXPECT_EQ(toast_text(), QStringLiteral("Save success!"));
+    ASSERT_GE(sent(MSG_MODE_SAVE), 1);
+    EXPECT_EQ(link.of_type(MSG_MODE_SAVE)[0][3], 4);
+}
+
+TEST_F(mode_ui, rename_edits_over_the_tile_name_and_queues_the_name) {
+    tap_tile(6);
+    tap_button(MODE_BUTTON_RENAME);
+    QLineEdit* edit = text_entry_editor();
+    ASSERT_TRUE(edit && edit->isVisible());
+    EXPECT_EQ(edit->text(), QStringLiteral("Mode6"));
+    edit->selectAll();
+    QTest::keyClicks(edit, "Choir");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(st->names[5]->text(), QStringLiteral("Choir"));
+    serve(100);
+    ASSERT_EQ(sent(MSG_MODE_NAME_WRITE), 1);
+    EXPECT_EQ(payload_text(link.of_type(MSG_MODE_NAME_WRITE)[0], 4), "Choir");
+}
+
+TEST_F(mode_ui, a_panel_recall_key_blinks_its_lamp_and_one_during_a_recall_is_ignored) {
+    ack_recall = false;
+    EXPECT_TRUE(mode_key_recall(1));
+    EXPECT_EQ(st->selected_mode(), 2);
+    EXPECT_TRUE(mode_key_blink_running());
+    EXPECT_FALSE(mode_key_recall(2)) << "a recall is running";
+    std::vector<bool> lamp;
+    for (int i = 0; i < 12; ++i) {
+        serve(200);
+        lamp.push_back(lamp_get(1));
+    }
+    EXPECT_EQ(lamp[0], true);  // 9 left
+    EXPECT_EQ(lamp[1], false);
+    EXPECT_EQ(lamp[2], true);
+    EXPECT_FALSE(mode_key_blink_running());
+    EXPECT_TRUE(lamp_get(0)) << "the current mode's lamp again";
+    EXPECT_FALSE(lamp_get(1));
+    EXPECT_EQ(sent(MSG_MODE_RECALL), 2) << "the recall and its first resend";
+}
+
+TEST_F(mode_ui, a_refused_file_shows_its_notice_and_sends_nothing) {
+    ops_target_import(5);
+    link.sent.clear();
+    answered = 0;
+    std::string text = changed_file();
+    text.replace(text.find("0xE002"), 6, "0xE003");
+    pending_import_publish(text);
+    serve(200);
+    EXPECT_EQ(toast_text(), QString::fromUtf8("Wrong device code!"));
+    EXPECT_EQ(sent(MSG_SCENE_READ), 0);
+    EXPECT_EQ(writes_to_modes(), 0);
+    EXPECT_EQ(scene_preview_overlay(), nullptr);
+}
+
+TEST_F(mode_ui, the_preview_lists_the_changes_and_cancel_leaves_the_mode_untouched) {
+    ops_target_import(5);
+    pending_import_publish(changed_file());
+    serve(40);
+    EXPECT_EQ(busy_text(), QStringLiteral("Reading mode5..."));
+    serve(3000);
+    QWidget* preview = scene_preview_overlay();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(notice_overlay()->isHidden());
+    EXPECT_EQ(in_preview<QLabel>("preview_file")->text(), QStringLiteral("File: Festival"));
+    EXPECT_EQ(in_preview<QLabel>("preview_summary")->text(),
+              QStringLiteral("2 parameters will change"));
+    const QString details = in_preview<QLabel>("preview_details")->text();
+    EXPECT_TRUE(details.contains("Lead vox")) << details.toStdString();
+    EXPECT_TRUE(details.contains("<b>CH1</b>")) << details.toStdString();
+    EXPECT_TRUE(details.contains("GAIN")) << details.toStdString();
+    EXPECT_TRUE(details.contains("<b>MAIN</b>")) << details.toStdString();
+    EXPECT_TRUE(details.contains("DELAY")) << details.toStdString();
+    save_shot("scene_import_preview");
+    EXPECT_GT(sent(MSG_SCENE_READ), 40);
+    EXPECT_EQ(writes_to_modes(), 0) << "nothing written before Import";
+
+    tap(in_preview<strip_button>("preview_cancel"));
+    serve(4000);
+    EXPECT_EQ(scene_preview_overlay(), nullptr);
+    EXPECT_EQ(writes_to_modes(), 0);
+    EXPECT_EQ(peer.mode.title, "Sunday service");
+}
+
+TEST_F(mode_ui, import_in_the_preview_uploads_the_file_and_commits) {
+    ops_target_import(5);
+    pending_import_publish(changed_file());
+    serve(3000);
+    ASSERT_NE(scene_preview_overlay(), nullptr);
+    tap(in_preview<strip_button>("preview_import"));
+    serve(100);
+    EXPECT_EQ(busy_text(), QStringLiteral("Importing to mode5..."));
+    serve(1900);
+    EXPECT_TRUE(peer.committed);
+    EXPECT_EQ(peer.mode.title, "Festival");
+    EXPECT_EQ(peer.mode.names[0], "Lead vox");
+    EXPECT_EQ(peer.mode.values[PARAM_CHANNEL_FIRST + CH_GAIN], 30);
+    EXPECT_EQ(toast_text(), QStringLiteral("Import success!"));
+    EXPECT_TRUE(notice_overlay()->isHidden());
+    for (const bytes& f : link.of_type(MSG_SCENE_WRITE))
+        EXPECT_EQ(f[3], 5);
+}
+
+TEST_F(mode_ui, an_identical_file_says_so) {
+    ops_target_import(5);
+    pending_import_publish(scene_file_build(peer.mode));
+    serve(3000);
+    ASSERT_NE(scene_preview_overlay(), nullptr);
+    EXPECT_EQ(in_preview<QLabel>("preview_summary")->text(),
+              QStringLiteral("The file matches mode5: nothing will change."));
+}
+
+TEST_F(mode_ui, export_reads_the_mode_and_the_save_dialog_writes_a_file_that_opens_again) {
+    const QString dir = QStringLiteral(QX_BINARY_DIR "/mode_ui_files");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    tap_tile(3);
+    tap_button(MODE_BUTTON_EXPORT);
+    EXPECT_EQ(busy_text(), QStringLiteral("Exporting mode3..."));
+    serve(3000);
+    EXPECT_EQ(toast_text(), QStringLiteral("Export success!"));
+    QFileDialog* save = scene_dialog_current();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(save->nameFilters(), (QStringList{"SCN Files (*.scn)", "All Files (*.*)"}));
+    EXPECT_EQ(save->defaultSuffix(), QStringLiteral("scn"));
+    settle();
+    shoot(save, "scene_save_dialog");
+    const int before = scene_files_written();
+    save->setDirectory(dir);
+    auto* name = save->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, "mode3");
+    QTest::keyClick(name, Qt::Key_Return);
+    for (int i = 0; i < 200 && scene_files_written() == before; ++i)
+        QTest::qWait(10);
+    const QString path = dir + "/mode3.scn";
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    // The stored bytes are scrambled; opening the file publishes the exported text.
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::string stored((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(stored.substr(0, 2), "{\"");
+    tap_tile(8);
+    tap_button(MODE_BUTTON_IMPORT);
+    QFileDialog* open = scene_dialog_current();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(open->selectedNameFilter(), QStringLiteral("SCN Files (*.scn)"));
+    open->setDirectory(dir);
+    settle();
+    shoot(open, "scene_open_dialog");
+    auto* open_name = open->findChild<QLineEdit*>("fileNameEdit");
+    QTest::keyClicks(open_name, "mode3.scn");
+    QTest::keyClick(open_name, Qt::Key_Return);
+    std::unique_ptr<std::string> text;
+    for (int i = 0; i < 200 && !scene_preview_overlay(); ++i) {
+        QTest::qWait(5);
+        serve(20);
+    }
+    ASSERT_NE(scene_preview_overlay(), nullptr) << "the opened file reached the preview";
+    scene_content back;
+    scene_content exported = peer.mode;
+    ASSERT_EQ(scene_file_parse(scene_file_build(exported), back), SCENE_FILE_OK);
+}
+
+TEST_F(mode_ui, a_file_larger_than_a_scene_can_be_is_refused_before_it_is_read) {
+    const QString dir = QStringLiteral(QX_BINARY_DIR "/mode_ui_files");
+    QDir().mkpath(dir);
+    {
+        std::ofstream big((dir + "/big.scn").toStdString(), std::ios::binary);
+        big << std::string(SCENE_FILE_MAX + 1, ' ');
+    }
+    tap_tile(2);
+    tap_button(MODE_BUTTON_IMPORT);
+    QFileDialog* open = scene_dialog_current();
+    ASSERT_NE(open, nullptr);
+    open->setDirectory(dir);
+    auto* name = open->findChild<QLineEdit*>("fileNameEdit");
+    QTest::keyClicks(name, "big.scn");
+    QTest::keyClick(name, Qt::Key_Return);
+    serve(100);
+    EXPECT_EQ(toast_text(), QStringLiteral("Invalid scene file!"));
+    EXPECT_EQ(pending_import_take(), nullptr);
+    EXPECT_TRUE(link.of_type(MSG_SCENE_READ).empty());
+}
+
+}  // namespace
