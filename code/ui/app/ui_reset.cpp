@@ -5,6 +5,7 @@
 #include "pages/device_list_overlay.h"
 #include "pages/edit_model.h"
 #include "pages/page_framework.h"
+#include "pages/strip_return.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_kit.h"
 
@@ -14,6 +15,7 @@ void ui_state_reset() {
     text_entry_cancel();
     text_entry_hide_icon();
     param_map_clear();
+    strip_return_reset();
     page_root_set(nullptr);
     for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
         page_registry_set(id, nullptr);
