@@ -7,6 +7,7 @@
 #include "model/strip_model.h"
 #include "pages/effect_page.h"
 #include "pages/home_page.h"
+#include "pages/input_page.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "pages/settings_frame.h"
@@ -29,13 +30,12 @@ void placeholder_create(QWidget* page, int id) {
     }
 
 const page_desc placeholders[] = {
-    PLACEHOLDER(PAGE_INPUT, "input"),       PLACEHOLDER(PAGE_OUTPUT, "output"),
-    PLACEHOLDER(PAGE_DCA, "dca"),           PLACEHOLDER(PAGE_PLAYER, "player"),
-    PLACEHOLDER(PAGE_SET_MODE, "set_mode"), PLACEHOLDER(PAGE_SET_COPY, "set_copy"),
-    PLACEHOLDER(PAGE_NETWORK, "network"),   PLACEHOLDER(PAGE_SET_LANG, "set_lang"),
-    PLACEHOLDER(PAGE_SET_SYS, "set_sys"),   PLACEHOLDER(PAGE_CHARTS, "charts"),
-    PLACEHOLDER(PAGE_OUTCOMP, "outcomp"),   PLACEHOLDER(PAGE_OUTLINK, "outlink"),
-    PLACEHOLDER(PAGE_CHINFO, "chinfo"),
+    PLACEHOLDER(PAGE_OUTPUT, "output"),     PLACEHOLDER(PAGE_DCA, "dca"),
+    PLACEHOLDER(PAGE_PLAYER, "player"),     PLACEHOLDER(PAGE_SET_MODE, "set_mode"),
+    PLACEHOLDER(PAGE_SET_COPY, "set_copy"), PLACEHOLDER(PAGE_NETWORK, "network"),
+    PLACEHOLDER(PAGE_SET_LANG, "set_lang"), PLACEHOLDER(PAGE_SET_SYS, "set_sys"),
+    PLACEHOLDER(PAGE_CHARTS, "charts"),     PLACEHOLDER(PAGE_OUTCOMP, "outcomp"),
+    PLACEHOLDER(PAGE_OUTLINK, "outlink"),   PLACEHOLDER(PAGE_CHINFO, "chinfo"),
 };
 
 }  // namespace
@@ -47,6 +47,7 @@ void page_registry_init() {
         page_registry_set(d.id, &d);
     page_registry_set(PAGE_HOME, &home_page_desc);
     page_registry_set(PAGE_HOME_LAYER, &layer_page_desc);
+    page_registry_set(PAGE_INPUT, &input_page_desc);
     page_registry_set(PAGE_SETTING, &settings_frame_desc);
     page_registry_set(PAGE_EFX, &effect_page_desc);
     strip_return_set_opener(STRIP_EFFECT, effect_page_return_to_overview);

@@ -98,7 +98,9 @@ int flex_layout::resolve(const QLayoutItem* item, bool horizontal, int avail, in
     } else if (size_arg >= 0 && size_arg != SIZE_CONTENT) {
         v = size_arg;
     }
-    if (w) {
+    // A growing item starts from nothing and gets its limits with its share of the free
+    // space; a minimum counted here as well would leave it no bigger than its minimum.
+    if (w && !(grow && *grow > 0)) {
         v = std::max(v, horizontal ? w->minimumWidth() : w->minimumHeight());
         v = std::min(v, horizontal ? w->maximumWidth() : w->maximumHeight());
     }

@@ -1,0 +1,692 @@
+#include "pages/input_page.h"
+
+#include <QPointer>
+#include <cstdio>
+#include <string>
+
+#include "core/assets.h"
+#include "core/lang.h"
+#include "model/strip_model.h"
+#include "pages/global_bar.h"
+#include "protocol/outbound.h"
+#include "protocol/param_table.h"
+#include "values/eq_math.h"
+#include "values/value_format.h"
+#include "values/value_kinds.h"
+#include "values/value_parse.h"
+#include "widgets/channel_strip.h"
+#include "widgets/eq_graph.h"
+#include "widgets/fader.h"
+#include "widgets/image_view.h"
+#include "widgets/kit_layout.h"
+#include "widgets/kit_style.h"
+#include "widgets/meter_math.h"
+#include "widgets/param_tile.h"
+#include "widgets/press_watch.h"
+#include "widgets/radio_group.h"
+#include "widgets/strip_parts.h"
+#include "widgets/text_entry.h"
+#include "widgets/theme.h"
+#include "widgets/ui_screen.h"
+#include "widgets/value_box.h"
+
+namespace {
+
+QPointer<QWidget> the_page;
+
+constexpr int CHANNEL_SUBS = PARAM_CHANNEL_SUBS;  // 58
+constexpr int RESET_FIRST_SUB = CH_EQ_ON;         // 32..57: equaliser and dynamics
+constexpr int RESET_LAST_SUB = 57;
+constexpr int BANDS = 4;
+constexpr int AUX_SENDS = 6;
+constexpr int PAN_CENTRE = 100;
+constexpr int PAN_LEFT = 0;
+constexpr int PAN_RIGHT = 200;
+constexpr int METER_MAX = 120;
+// Channel 12's meter shows the louder of itself and channel 14.
+constexpr int METER_MERGE_CHANNEL = 12;
+constexpr int METER_MERGE_PARTNER = 14;
+
+constexpr int BUTTON_HEIGHT = 48;
+constexpr int BORDER = 2;
+constexpr int LINK_RADIUS = 6;
+constexpr int TAB_MIN_WIDTH = 120;
+constexpr int SEND_MIN_WIDTH = 100;
+constexpr int TITLE_FONT = 20;
+constexpr int VALUE_FONT = 24;
+constexpr int TAG_FONT = 22;
+constexpr int TAG_FONT_TWO_LINES = 16;
+constexpr int TAG_PAD = 8;
+constexpr int TAG_PAD_TWO_LINES = 2;
+constexpr int STRIP_PAD = 8;
+constexpr int STRIP_MAX_WIDTH = 140;
+constexpr int PAN_GLOW_OPA = 153;
+constexpr int PAN_GLOW_WIDTH = 12;
+constexpr int PAN_GLOW_SPREAD = 5;
+constexpr uint16_t RENAME_FLAGS = TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY;
+constexpr uint16_t RENAME_ID = 0xFFFF;  // a text keyboard, no parameter
+
+constexpr char IMG_BACK[] = "res/common/img_back.png";
+constexpr char KNOB_GREY[] = "res/assets/slider/normal/img_slider_grey.png";
+constexpr char KNOB_GREEN[] = "res/assets/slider/normal/img_slider_green.png";
+
+// Graph bands before the first enter.
+constexpr double BAND_FREQS[BANDS] = {50, 223.6068, 1000, 4472.136};
+constexpr double HPF_FREQ = 23;
+constexpr double LPF_FREQ = 16000;
+constexpr int32_t HPF_CODE = 8;
+constexpr int32_t LPF_CODE = 9;
+
+constexpr int TAB_HPF = 0;
+constexpr int TAB_LPF = 1;
+constexpr int TAB_BAND = 2;
+
+QString qtr(const char* source) {
+    return QString::fromUtf8(::tr(source));
+}
+
+QWidget* flex_box(QWidget* parent, int w, int h, int flow, int main, int cross, int gap) {
+    auto* box = new QWidget(parent);
+    box_style(box, w, h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
+    flex_setup(box, flow, main, cross, FLEX_CENTER, gap);
+    return box;
+}
+
+strip_button* panel_button(QWidget* parent, int w, int h, int radius) {
+    auto* b = new strip_button(QString(), parent);
+    b->setFont(font_get(TITLE_FONT));
+    b->set_radius(radius);
+    b->set_border(BORDER, rgb565(COLOR_BUTTON_BORDER));
+    b->set_text_color(rgb565(COLOR_WHITE));
+    obj_set_size(b, w, h);
+    return b;
+}
+
+param_tile* make_tile(QWidget* parent, int min_width) {
+    param_tile* t = param_tile_create(parent);
+    t->setFont(font_get(TITLE_FONT));
+    t->set_value_font(font_get(VALUE_FONT));
+    obj_set_size(t, -1, size_pct(100));
+    if (min_width > 0) t->setMinimumWidth(min_width);
+    return t;
+}
+
+// The two parts of a filter's type text.
+std::pair<std::string, std::string> filter_parts(uint16_t code) {
+    const filter_texts t = filter_text(code);
+    return {t.shape_name ? t.shape_name : "", t.slope_text ? t.slope_text : ""};
+}
+
+}  // namespace
+
+// ---- input_page_state ---------------------------------------------------------------------------
+
+input_page_state::input_page_state(QWidget* p)
+    : QObject(p),
+      page(p),
+      meters([this](size_t, int which, uint8_t level) { feed_meter(which, level); }) {}
+
+input_page_state::~input_page_state() = default;
+
+bool input_page_state::configured_pair() const {
+    return strip_is_stereo(STRIP_CHANNEL, channel);
+}
+
+uint16_t input_page_state::edited_id(uint16_t id) const {
+    if (param_block(id) == BLOCK_CHANNEL && param_index(id) == channel &&
+        param_sub(id) == CH_SEND_MAIN_R && configured_pair())
+        return param_id(BLOCK_CHANNEL, channel + 1, CH_SEND_MAIN_R);
+    return id;
+}
+
+void input_page_state::refresh_send_titles() {
+    char text[64];
+    for (int n = 1; n <= AUX_SENDS; ++n) {
+        if (strip_is_stereo(STRIP_AUX, n - 1)) {
+            std::snprintf(text, sizeof text, ::tr("辅助输出%d"), n);
+            param_tile_set_title(sends[n - 1], text);
+        } else {
+            param_tile_set_title(sends[n - 1], strip_long_name(STRIP_AUX, n - 1));
+        }
+    }
+    param_tile_set_title(sends[6], strip_long_name(STRIP_EFFECT, 0));
+    param_tile_set_title(sends[7], strip_long_name(STRIP_EFFECT, 1));
+    param_tile_set_title(sends[INPUT_SEND_MAIN_L], ::tr("主输出(左)"));
+    param_tile_set_title(sends[INPUT_SEND_MAIN_R], ::tr("主输出(右)"));
+}
+
+void input_page_state::retranslate() {
+    reset->setText(qtr("复位"));
+    bypass->setText(qtr("直通"));
+    value_box_set_title(tabs[TAB_HPF], ::tr("高通"));
+    value_box_set_title(tabs[TAB_LPF], ::tr("低通"));
+    char text[64];
+    std::snprintf(text, sizeof text, ::tr("链接%d&%d"), channel | 1, (channel | 1) + 1);
+    link->setText(QString::fromUtf8(text));
+    dynamics->setText(qtr("噪声门／限幅"));
+    param_tile_set_title(gain, ::tr("前置增益"));
+    param_tile_set_title(balance, ::tr("平衡"));
+    param_tile_set_title(phase, ::tr("相位"));
+    refresh_send_titles();
+    strip->enter_button()->setText(qtr("进入"));
+    strip->mute_button()->setText(qtr("静音"));
+    strip->listen_button()->setText(qtr("监听"));
+}
+
+void input_page_state::set_tag_text(const char* text) {
+    channel_strip_set_tag_text(strip, text);
+    const bool two_lines = std::string(text).find('\n') != std::string::npos;
+    strip->name_tag()->setFont(font_get(two_lines ? TAG_FONT_TWO_LINES : TAG_FONT));
+    box_look look = strip->name_tag()->look();
+    const int pad = two_lines ? TAG_PAD_TWO_LINES : TAG_PAD;
+    look.padding = QMargins(pad, pad, pad, pad);
+    strip->name_tag()->set_look(look);
+}
+
+void input_page_state::apply_strip_look() {
+    const bool pair = configured_pair();
+    box_look look = strip->name_tag()->look();
+    look.bg = pair ? rgb888(PALETTE_GREEN_MAIN) : rgb565(COLOR_TAG_CHANNEL);
+    strip->name_tag()->set_look(look);
+    strip->strip_fader()->set_knob_image(pair ? KNOB_GREEN : KNOB_GREY);
+    if (pair)
+        channel_strip_hide_phantom(strip);
+    else
+        channel_strip_show_phantom(strip);
+    channel_strip_set_meter_layout(strip, pair ? METER_LAYOUT_TWO : METER_LAYOUT_ONE);
+    gain->setVisible(!pair);
+    link->setVisible(!pair);
+    channel_strip_set_meter_range(strip, -1, 0, METER_MAX);
+    channel_strip_set_meter(strip, -1, 0);
+}
+
+void input_page_state::strip_action(int action) {
+    auto id = [this](int sub) { return param_id(BLOCK_CHANNEL, channel, sub); };
+    switch (action) {
+        case STRIP_ACTION_ENTER:
+            nav_to(PAGE_HOME_LAYER, LAYER_ARG_CURRENT);
+            break;
+        case STRIP_ACTION_MUTE:
+            param_set(id(CH_ON), channel_strip_is_muted(strip) ? 0 : 1);
+            break;
+        case STRIP_ACTION_LISTEN:
+            param_set(id(CH_SOLO_L), channel_strip_is_listening(strip)
+                                         ? LEVEL_ON_UNITY
+                                         : level_turned_off(param_get(id(CH_SOLO_L))));
+            break;
+        case STRIP_ACTION_PHANTOM:
+            param_set(id(CH_PHANTOM), channel_strip_is_phantom_on(strip) ? 1 : 0);
+            break;
+        case STRIP_ACTION_NAME:
+            rename();
+            break;
+        case STRIP_ACTION_PAN:
+            param_set(id(CH_PAN), value_from_display(KIND_PAN, channel_strip_get_pan(strip)));
+            break;
+        case STRIP_ACTION_FADER: {
+            const uint16_t raw =
+                value_from_display(KIND_FADER, fader_get_value(strip->strip_fader()) / 10.0);
+            const uint16_t v = static_cast<uint16_t>((param_get(id(CH_FADER)) & LEVEL_FLAGS) | raw);
+            param_set_quiet(id(CH_FADER), v);
+            global_bar_set_fader(BLOCK_CHANNEL, channel, level_db(v));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void input_page_state::rename() {
+    box_label* tag = strip->name_tag();
+    QWidget* screen = ui_screen();
+    const QRect area(screen ? tag->mapTo(screen, QPoint(0, 0)) : QPoint(0, 0), tag->size());
+    const std::string initial = tag->text().toStdString();
+    text_entry_begin(
+        [this](QWidget*, uint16_t, int index, void*, const char* text) {
+            const char* shown = text[0] ? text : strip_long_name(STRIP_CHANNEL, index);
+            const std::string name = shown;  // strip_long_name's buffer is shared
+            if (index == channel) set_tag_text(name.c_str());
+            strip_name_set(strip_slot(STRIP_CHANNEL, index), name.c_str());
+        },
+        area, tag, RENAME_ID, static_cast<uint16_t>(channel | RENAME_FLAGS), this, initial.c_str());
+}
+
+void input_page_state::graph_changed(eq_band* band) {
+    auto id = [this](int sub) { return param_id(BLOCK_CHANNEL, channel, sub); };
+    int tab = -1;
+    if (band == graph->hpf()) {
+        param_set(id(CH_HP_FREQ), value_from_display(KIND_HP_FREQ, eq_band_get_freq(*band)));
+        tab = TAB_HPF;
+    } else if (band == graph->lpf()) {
+        param_set(id(CH_LP_FREQ), value_from_display(KIND_LP_FREQ, eq_band_get_freq(*band)));
+        tab = TAB_LPF;
+    } else {
+        for (int b = 0; b < BANDS; ++b) {
+            if (graph->band(b) != band) continue;
+            const double freq = band->freq, gain_db = band->gain;
+            param_set(id(CH_BAND_FREQ + 4 * b), value_from_display(KIND_BAND_FREQ, freq));
+            param_set(id(CH_BAND_GAIN + 4 * b), value_from_display(KIND_BAND_GAIN, gain_db));
+            tab = TAB_BAND + b;
+        }
+    }
+    if (tab >= 0) model->check(tabs[tab]);
+}
+
+void input_page_state::click_reset() {
+    for (int sub = RESET_FIRST_SUB; sub <= RESET_LAST_SUB; ++sub) {
+        const uint16_t id = param_id(BLOCK_CHANNEL, channel, sub);
+        param_set(id, param_default(id));
+    }
+}
+
+void input_page_state::click_bypass() {
+    param_set_quiet(param_id(BLOCK_CHANNEL, channel, CH_EQ_ON), bypass->isChecked() ? 0 : 1);
+}
+
+void input_page_state::click_link() {
+    const int even = channel & ~1, odd = channel | 1;
+    auto pan_to = [](int ch, uint16_t v) {
+        const uint16_t id = param_id(BLOCK_CHANNEL, ch, CH_PAN);
+        param_set_quiet(id, v);
+        param_notify(id);
+    };
+    if (stereo_link_get(BLOCK_CHANNEL, channel)) {
+        stereo_link_set(BLOCK_CHANNEL, channel, false);
+        pan_to(even, PAN_CENTRE);
+        pan_to(odd, PAN_CENTRE);
+    } else {
+        const int partner = channel ^ 1;
+        for (int sub = 0; sub < CHANNEL_SUBS; ++sub) {
+            const uint16_t from = param_id(BLOCK_CHANNEL, channel, sub);
+            const int kind = param_kind(from);
+            if (kind == KIND_PAN) continue;
+            const uint16_t v = param_get(from);
+            param_set_quiet(param_id(BLOCK_CHANNEL, partner, sub), v);
+            if (kind == KIND_FADER) global_bar_set_fader(BLOCK_CHANNEL, partner, level_db(v));
+        }
+        pan_to(even, PAN_LEFT);
+        pan_to(odd, PAN_RIGHT);
+        stereo_link_set(BLOCK_CHANNEL, channel, true);
+    }
+    link->setChecked(stereo_link_get(BLOCK_CHANNEL, channel));
+}
+
+void input_page_state::click_dynamics() {
+    sub_host->show();
+    sub_host->raise();
+    page_host_show(sub_host, PAGE_CHARTS, channel);
+    model->clear();
+}
+
+void input_page_state::on_param(uint16_t id, uint16_t value, bool) {
+    if (id == PARAM_STEREO_LINK_CHANNEL) {
+        link->setChecked(stereo_link_get(BLOCK_CHANNEL, channel));
+        return;
+    }
+    if (param_block(id) != BLOCK_CHANNEL) return;
+    const int index = param_index(id), sub = param_sub(id);
+    auto show_send = [id, value](param_tile* t) {
+        param_tile_set_value(t, param_text(id));
+        param_tile_set_p(t, level_on_flag(value));
+    };
+    if (index == channel + 1 && sub == CH_SEND_MAIN_R && configured_pair()) {
+        show_send(sends[INPUT_SEND_MAIN_R]);
+        return;
+    }
+    if (index != channel) return;
+    const int kind = param_kind(id);
+    auto set_filter_type = [this, value](int tab, eq_band* band) {
+        const auto [shape, slope] = filter_parts(value);
+        value_box_set_item(tabs[tab], 1, shape.c_str());
+        value_box_set_item(tabs[tab], 2, slope.c_str());
+        if (band) eq_band_set_type(*band, value);
+    };
+    auto set_filter_freq = [this, id](int tab, eq_band* band) {
+        value_box_set_item(tabs[tab], 0, param_text(id));
+        if (band) eq_band_set_freq(*band, param_display_value(id));
+    };
+    switch (sub) {
+        case CH_PHANTOM:
+            channel_strip_set_phantom(strip, value != 0);
+            break;
+        case CH_GAIN:
+            param_tile_set_value(gain, param_text(id));
+            break;
+        case CH_POLARITY:
+            param_tile_set_value(phase, param_text(id));
+            break;
+        case CH_ON:
+            channel_strip_set_mute(strip, value == 0);
+            break;
+        case CH_PAN:
+            param_tile_set_value(balance, param_text(id));
+            channel_strip_set_pan(strip, static_cast<int>(param_display_value(id)));
+            break;
+        case CH_FADER:
+            channel_strip_set_fader(strip, param_scaled(id));
+            break;
+        case CH_SEND_MAIN_L:
+            show_send(sends[INPUT_SEND_MAIN_L]);
+            break;
+        case CH_SEND_MAIN_R:
+            if (!configured_pair()) show_send(sends[INPUT_SEND_MAIN_R]);
+            break;
+        case CH_SOLO_L:
+            channel_strip_set_listen(strip, level_is_audible(value));
+            break;
+        case CH_SEND_FX:
+        case CH_SEND_FX + 1:
+            show_send(sends[AUX_SENDS + sub - CH_SEND_FX]);
+            break;
+        case CH_EQ_ON:
+            bypass->setChecked(value == 0);
+            break;
+        case CH_HP_SHAPE:
+            set_filter_type(TAB_HPF, graph->hpf());
+            break;
+        case CH_HP_FREQ:
+            set_filter_freq(TAB_HPF, graph->hpf());
+            break;
+        case CH_LP_SHAPE:
+            set_filter_type(TAB_LPF, graph->lpf());
+            break;
+        case CH_LP_FREQ:
+            set_filter_freq(TAB_LPF, graph->lpf());
+            break;
+        default:
+            if (sub >= CH_SEND_AUX && sub < CH_SEND_AUX + AUX_SENDS) {
+                show_send(sends[sub - CH_SEND_AUX]);
+            } else if (sub >= CH_BAND_TYPE && sub < CH_BAND_TYPE + 4 * BANDS &&
+                       kind >= KIND_BAND_FREQ && kind <= KIND_BAND_Q) {
+                const int b = (sub - CH_BAND_TYPE) / 4;
+                const int item = kind - KIND_BAND_FREQ;
+                value_box_set_item(tabs[TAB_BAND + b], item, param_text(id));
+                if (eq_band* band = graph->band(b)) {
+                    const double v = param_display_value(id);
+                    if (kind == KIND_BAND_FREQ)
+                        eq_band_set_freq(*band, v);
+                    else if (kind == KIND_BAND_GAIN)
+                        eq_band_set_gain(*band, v);
+                    else
+                        eq_band_set_q(*band, v);
+                }
+            }
+            break;
+    }
+}
+
+void input_page_state::feed_meter(int which, uint8_t level) {
+    if (channel == METER_MERGE_CHANNEL) {
+        if (const auto other = strip_meter_param(STRIP_CHANNEL, METER_MERGE_PARTNER)) {
+            const uint16_t v = param_get(other->id);
+            const uint8_t partner =
+                static_cast<uint8_t>(which == 1 || other->high_byte ? v >> 8 : v & 0xFF);
+            if (static_cast<int8_t>(partner) > static_cast<int8_t>(level)) level = partner;
+        }
+    }
+    channel_strip_set_meter(strip, which,
+                            meter_next_value(channel_strip_get_meter(strip, which), level));
+}
+
+// ---- Page hooks ---------------------------------------------------------------------------------
+
+namespace {
+
+void input_create(QWidget* page, int) {
+    auto* st = new input_page_state(page);
+    box_style(page, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_GRAPH_BG, 0, 0);
+    obj_set_pad(page, 1, 1, 0, 3);
+    flex_setup(page, FLEX_ROW, FLEX_START, FLEX_START, FLEX_START, 8);
+
+    QWidget* main = flex_box(page, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
+    obj_set_pad(main, 4, 4, 4, 0);
+
+    // Top row: buttons and the graph.
+    QWidget* top = flex_box(main, size_pct(100), size_pct(40), FLEX_ROW, FLEX_START, FLEX_START, 8);
+    obj_set_pad(top, 4, 4, 4, 4);
+    QWidget* buttons = flex_box(top, 130, size_pct(100), FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, 24);
+    obj_set_pad(buttons, 16, 16, 16, 16);
+    st->back = obj_add_floating(new image_view(), buttons);
+    st->back->set_source(IMG_BACK);
+    st->back->set_clickable(true);
+    obj_set_size(st->back, SIZE_CONTENT, SIZE_CONTENT);
+    obj_align(st->back, ALIGN_TOP_LEFT, 0, 0);
+    st->reset = panel_button(buttons, size_pct(100), BUTTON_HEIGHT, 0);
+    st->reset->set_background(rgb565(COLOR_BUTTON), rgb565(COLOR_PRESSED_RED));
+    st->bypass = panel_button(buttons, size_pct(100), BUTTON_HEIGHT, 0);
+    st->bypass->setCheckable(true);
+    st->bypass->set_background(rgb565(COLOR_BUTTON), QColor(), rgb565(COLOR_PRESSED_RED));
+
+    QWidget* eq_area = flex_box(top, -1, size_pct(100), FLEX_ROW, FLEX_START, FLEX_START, 0);
+    st->graph = eq_graph_create(eq_area);
+    obj_set_size(st->graph, -1, size_pct(100));
+    st->graph->set_background(rgb565(COLOR_GRAPH_BG));
+    st->graph->set_color(rgb888(PALETTE_RED_MAIN));
+    for (double f : BAND_FREQS)
+        eq_graph_add_band(st->graph, f, 0, 1);
+    eq_graph_add_hpf(st->graph, HPF_FREQ, HPF_CODE);
+    eq_graph_add_lpf(st->graph, LPF_FREQ, LPF_CODE);
+    eq_graph_set_handler(
+        st->graph,
+        [](eq_graph*, eq_band* band, void* data) {
+            static_cast<input_page_state*>(data)->graph_changed(band);
+        },
+        st);
+
+    // Bottom area: controls and the step column.
+    QWidget* bottom = flex_box(main, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_START, 8);
+    QWidget* controls = flex_box(bottom, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
+    QWidget* tab_row =
+        flex_box(controls, size_pct(100), size_pct(50), FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    for (int k = 0; k < INPUT_TABS; ++k) {
+        value_box* b = value_box_create(tab_row);
+        b->setFont(font_get(TITLE_FONT));
+        b->set_item_font(font_get(VALUE_FONT));
+        b->setMinimumWidth(TAB_MIN_WIDTH);
+        obj_set_size(b, -1, size_pct(100));
+        if (k >= TAB_BAND) b->set_title(QString::number(k - TAB_BAND + 1));
+        st->tabs[k] = b;
+    }
+    QWidget* lower = flex_box(controls, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    QWidget* left =
+        flex_box(lower, size_pct(36), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
+    QWidget* link_row = flex_box(left, size_pct(100), -1, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, 4);
+    obj_set_pad(link_row, 8, 8, 8, 8);
+    st->link = panel_button(link_row, -1, size_pct(100), LINK_RADIUS);
+    st->link->setCheckable(true);
+    st->link->set_background(rgb565(COLOR_BUTTON), rgb888(PALETTE_GREEN_MAIN),
+                             rgb888(PALETTE_GREEN_MAIN));
+    st->dynamics = panel_button(link_row, size_pct(50), size_pct(100), LINK_RADIUS);
+    st->dynamics->set_background(rgb565(COLOR_BUTTON), rgb888(PALETTE_BLUE_MAIN));
+    QWidget* tile_row = flex_box(left, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    st->gain = make_tile(tile_row, 0);
+    st->balance = make_tile(tile_row, 0);
+    st->phase = make_tile(tile_row, 0);
+    param_tile_set_value(st->gain, "0dB");
+    param_tile_set_value(st->balance, "L = R");
+    param_tile_set_value(st->phase, "0");
+
+    auto* separator = new QWidget(lower);
+    box_style(separator, 1, size_pct(100), 0, OPA_COVER, COLOR_SEPARATOR, 0, 0);
+
+    QWidget* send_block =
+        flex_box(lower, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 4);
+    for (int row = 0; row < 2; ++row) {
+        QWidget* r = flex_box(send_block, size_pct(100), -1, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, 4);
+        for (int k = 0; k < 5; ++k) {
+            param_tile* t = make_tile(r, SEND_MIN_WIDTH);
+            param_tile_set_value(t, "0.0dB");
+            st->sends[row * 5 + k] = t;
+        }
+    }
+
+    QWidget* step_column =
+        flex_box(bottom, 100, size_pct(100), FLEX_COLUMN, FLEX_SPACE_BETWEEN, FLEX_CENTER, 2);
+
+    // Right column: the channel's strip.
+    QWidget* right =
+        flex_box(page, size_pct(12), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 0);
+    right->setMaximumWidth(STRIP_MAX_WIDTH);
+    st->strip = channel_strip_create(right);
+    channel_strip* s = st->strip;
+    obj_set_size(s, size_pct(100), size_pct(100));
+    s->set_padding(STRIP_PAD);
+    s->set_background(rgb565(COLOR_BUTTON));
+    s->set_border(0, Qt::transparent);
+    s->set_text_color(rgb565(COLOR_WHITE));
+    s->strip_fader()->set_track_color(rgb565(COLOR_STRIP_FADER_LIT));
+    s->pan_slider()->setCheckable(true);
+    s->pan_slider()->set_checked_glow(rgb565(COLOR_PAN_GLOW), PAN_GLOW_WIDTH, PAN_GLOW_SPREAD,
+                                      PAN_GLOW_OPA);
+    s->enter_button()->set_invisible(true);
+    channel_strip_set_handler(
+        s, [st](channel_strip*, int action, uint32_t) { st->strip_action(action); }, 0);
+
+    // The editing model.
+    st->model = new edit_model(st, BLOCK_CHANNEL);
+    st->model->set_resolver([st](uint16_t id) { return st->edited_id(id); });
+    st->plus = step_button_create(step_column, "+", 1);
+    st->pad = new step_pad(step_column, st->model);
+    st->minus = step_button_create(step_column, "-", -1);
+
+    st->sub_host = page_host_create(page, (const int[]){PAGE_CHARTS}, 1);
+    obj_set_floating(st->sub_host, true);
+    obj_set_size(st->sub_host, size_pct(100), size_pct(100));
+    st->sub_host->hide();
+
+    std::vector<QWidget*> members(st->tabs.begin(), st->tabs.end());
+    for (QWidget* w : {static_cast<QWidget*>(st->gain), static_cast<QWidget*>(st->balance),
+                       static_cast<QWidget*>(st->phase), static_cast<QWidget*>(s->pan_slider())})
+        members.push_back(w);
+    members.insert(members.end(), st->sends.begin(), st->sends.end());
+    st->model->set_members(members);
+    st->model->set_untyped({st->phase});
+    st->model->add_tab({st->tabs[TAB_HPF], {CH_HP_FREQ, CH_HP_SHAPE, CH_HP_SHAPE}, true});
+    st->model->add_tab({st->tabs[TAB_LPF], {CH_LP_FREQ, CH_LP_SHAPE, CH_LP_SHAPE}, true});
+    for (int b = 0; b < BANDS; ++b)
+        st->model->add_tab({st->tabs[TAB_BAND + b],
+                            {CH_BAND_FREQ + 4 * b, CH_BAND_GAIN + 4 * b, CH_BAND_Q + 4 * b},
+                            false});
+    param_map_set(st->gain, CH_GAIN);
+    param_map_set(st->balance, CH_PAN);
+    param_map_set(s->pan_slider(), CH_PAN);
+    param_map_set(st->phase, CH_POLARITY);
+    for (int n = 0; n < AUX_SENDS; ++n)
+        param_map_set(st->sends[n], CH_SEND_AUX + n);
+    param_map_set(st->sends[6], CH_SEND_FX);
+    param_map_set(st->sends[7], CH_SEND_FX + 1);
+    param_map_set(st->sends[INPUT_SEND_MAIN_L], CH_SEND_MAIN_L);
+    param_map_set(st->sends[INPUT_SEND_MAIN_R], CH_SEND_MAIN_R);
+
+    // Aux and effect sends switch on and off by a long press; the mains do not.
+    for (int n = 0; n < INPUT_SEND_MAIN_L; ++n) {
+        param_tile* t = st->sends[n];
+        press_watch_add(t, {nullptr, [st, t] { st->model->toggle_on_flag(t); }, nullptr});
+    }
+    QObject::connect(st->reset, &QAbstractButton::clicked, st, [st] { st->click_reset(); });
+    QObject::connect(st->bypass, &QAbstractButton::clicked, st, [st] { st->click_bypass(); });
+    QObject::connect(st->link, &QAbstractButton::clicked, st, [st] { st->click_link(); });
+    QObject::connect(st->dynamics, &QAbstractButton::clicked, st, [st] { st->click_dynamics(); });
+    QObject::connect(st->back, &image_view::clicked, st, [st] { strip_return_go(st->back_to); });
+
+    st->retranslate();
+    the_page = page;
+}
+
+std::pair<const page_desc*, QWidget*> sub_page(input_page_state* st) {
+    return st && st->sub_host ? page_host_current(st->sub_host)
+                              : std::pair<const page_desc*, QWidget*>{nullptr, nullptr};
+}
+
+void input_enter(QWidget* page, int arg) {
+    input_page_state* st = page_record<input_page_state>(page);
+    if (!st || arg < 0 || arg >= STRIP_CHANNEL_COUNT) return;
+    st->back_to = strip_return_handover();
+    st->channel = arg;
+    st->model->set_index(arg);
+    channel_strip_set_name(st->strip, strip_long_name(STRIP_CHANNEL, arg));
+    st->set_tag_text(strip_shown_name(STRIP_CHANNEL, arg));
+    st->retranslate();
+    st->apply_strip_look();
+
+    const uint16_t first = param_id(BLOCK_CHANNEL, arg, 0);
+    param_request_count(first, CHANNEL_SUBS);
+    for (int sub = 0; sub < CHANNEL_SUBS; ++sub) {
+        if (sub == CH_SEND_MAIN_R && st->configured_pair()) {
+            const uint16_t partner = param_id(BLOCK_CHANNEL, arg + 1, CH_SEND_MAIN_R);
+            param_request(partner);
+            param_notify(partner);
+        }
+        param_notify(first + sub);
+    }
+    param_notify(PARAM_STEREO_LINK_CHANNEL);
+    panel_refresh_all();
+    text_entry_hide_icon();
+
+    st->meters.set_strips({{STRIP_CHANNEL, static_cast<uint8_t>(arg)}});
+    std::vector<uint16_t> requests;
+    for (int ch : {arg, METER_MERGE_PARTNER}) {
+        if (ch != arg && arg != METER_MERGE_CHANNEL) continue;
+        if (const auto m = strip_meter_param(STRIP_CHANNEL, ch)) requests.push_back(m->id);
+    }
+    st->meters.set_requests(std::move(requests));
+    st->meters.start();
+
+    st->sub_host->hide();
+    page_host_show(st->sub_host, PAGE_CHARTS, arg);
+    st->model->clear();
+}
+
+void input_show(QWidget* page) {
+    input_page_state* st = page_record<input_page_state>(page);
+    if (!st) return;
+    st->back_to = strip_return_handover();
+    st->model->clear();
+    st->model->drag_step = 0;
+    if (auto [desc, sub] = sub_page(st); desc && desc->show) desc->show(sub);
+}
+
+void input_leave(QWidget* page) {
+    input_page_state* st = page_record<input_page_state>(page);
+    if (!st) return;
+    st->meters.stop();
+    text_entry_hide_icon();
+    if (auto [desc, sub] = sub_page(st); desc && desc->leave) desc->leave(sub);
+}
+
+void input_encoder(QWidget* page, int source, int step) {
+    input_page_state* st = page_record<input_page_state>(page);
+    if (!st || source != 0) return;
+    st->model->step(step);
+    if (auto [desc, sub] = sub_page(st); desc && desc->encoder && sub && !sub->isHidden())
+        desc->encoder(sub, source, step);
+}
+
+void input_param_changed(QWidget* page, uint16_t id, uint16_t value, bool from_device) {
+    input_page_state* st = page_record<input_page_state>(page);
+    if (!st) return;
+    st->on_param(id, value, from_device);
+    if (param_block(id) != BLOCK_CHANNEL || param_index(id) != st->channel) return;
+    if (auto [desc, sub] = sub_page(st); desc && desc->param_changed)
+        desc->param_changed(sub, id, value, from_device);
+}
+
+void input_name_changed(QWidget* page, int slot, const char* text) {
+    input_page_state* st = page_record<input_page_state>(page);
+    if (!st || slot != strip_slot(STRIP_CHANNEL, st->channel)) return;
+    st->set_tag_text(text && text[0] ? text : strip_long_name(STRIP_CHANNEL, st->channel));
+}
+
+}  // namespace
+
+const page_desc input_page_desc = {
+    PAGE_INPUT, "input",       input_create, input_leave,         input_show,         input_enter,
+    nullptr,    input_encoder, nullptr,      input_param_changed, input_name_changed, nullptr};
+
+QWidget* input_page_get() {
+    return the_page;
+}
+
+input_page_state* input_page_state_get() {
+    return page_record<input_page_state>(the_page);
+}
