@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QTimer>
 
 #include "pages/effect_dialog.h"
@@ -15,6 +16,7 @@
 #include "values/value_format.h"
 #include "widgets/image_view.h"
 #include "widgets/param_tile.h"
+#include "widgets/strip_parts.h"
 
 namespace {
 

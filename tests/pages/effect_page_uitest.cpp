@@ -82,6 +82,7 @@ class effect_page_test : public home_screen {
         release(w, w->rect().center());
     }
     QImage save_effect_shot(const char* name) {
+        run_for(200);  // the graph's coalesced recomputation
         settle();
         const QString dir = QStringLiteral(QX_BINARY_DIR "/effect_shots");
         QDir().mkpath(dir);
