@@ -9,6 +9,7 @@
 #include "protocol/defaults.h"
 #include "protocol/kv.h"
 #include "protocol/messages.h"
+#include "sim_effects.h"
 
 namespace {
 
@@ -297,6 +298,7 @@ std::string sim_handle(sim_state& s, const uint8_t* f, int len, uint32_t now_ms,
         case MSG_PARAM_WRITE: {
             int pairs = payload / PAIR_SIZE;
             bool reset = false;
+            std::vector<std::pair<uint16_t, uint16_t>> loaded;  // a program load
             for (int k = 0; k < pairs; ++k) {
                 uint16_t id = get_be16(f + FRAME_HEADER_SIZE + PAIR_SIZE * k);
                 uint16_t value = get_be16(f + FRAME_HEADER_SIZE + PAIR_SIZE * k + 2);
@@ -304,13 +306,19 @@ std::string sim_handle(sim_state& s, const uint8_t* f, int len, uint32_t now_ms,
                 if (id == PARAM_FACTORY_RESET && value == FACTORY_RESET_CONFIRM) {
                     reset = true;
                 } else {
+                    const uint16_t old = s.params[id];
                     s.params[id] = value;
+                    sim_effects_written(s, id, old, loaded);
                 }
                 put16(p, id);
                 put16(p, value);
             }
             if (!s.config.never_acknowledge && !p.empty())
                 out.push_back(sim_build(MSG_PARAM_WRITE, p));
+            if (!loaded.empty()) {
+                auto more = sim_notify(s, loaded);
+                out.insert(out.end(), more.begin(), more.end());
+            }
             if (reset && s.config.silent_reset) return "factory reset ignored";
             if (reset) {
                 factory_reset(s);

@@ -1,0 +1,756 @@
+#include "pages/effect_page.h"
+
+#include <QPointer>
+#include <cstdio>
+#include <string>
+
+#include "core/assets.h"
+#include "core/lang.h"
+#include "model/strip_model.h"
+#include "pages/effect_dialog.h"
+#include "pages/global_bar.h"
+#include "protocol/outbound.h"
+#include "protocol/param_table.h"
+#include "values/eq_math.h"
+#include "values/value_format.h"
+#include "values/value_kinds.h"
+#include "values/value_parse.h"
+#include "widgets/channel_strip.h"
+#include "widgets/eq_graph.h"
+#include "widgets/fader.h"
+#include "widgets/image_view.h"
+#include "widgets/kit_layout.h"
+#include "widgets/kit_style.h"
+#include "widgets/meter_math.h"
+#include "widgets/param_tile.h"
+#include "widgets/press_watch.h"
+#include "widgets/radio_group.h"
+#include "widgets/strip_parts.h"
+#include "widgets/text_entry.h"
+#include "widgets/theme.h"
+#include "widgets/ui_screen.h"
+#include "widgets/value_box.h"
+
+namespace {
+
+QPointer<QWidget> the_page;
+
+constexpr int EFFECT_SUBS = PARAM_EFFECT_SUBS;  // 45
+constexpr int RESET_FIRST_SUB = FX_EQ_ON;       // 14..39: the return's equaliser
+constexpr int RESET_LAST_SUB = 39;
+constexpr int PARAM_REQUEST_FIRST = FX_PARAM1;  // 41..44 follow a new type
+constexpr int PARAM_REQUEST_LAST = 44;
+constexpr int BANDS = 4;
+constexpr int AUX_SENDS = 6;
+constexpr int METER_MAX = 120;
+constexpr int TYPES_PER_EFFECT = 16;
+
+constexpr int BUTTON_HEIGHT = 48;
+constexpr int BORDER = 2;
+constexpr int INPUT_RADIUS = 6;
+constexpr int TAB_MIN_WIDTH = 120;
+constexpr int BOX_MIN_WIDTH = 100;
+constexpr int TITLE_FONT = 20;
+constexpr int VALUE_FONT = 24;
+constexpr int TAG_FONT = 22;
+constexpr int TAG_FONT_TWO_LINES = 16;
+constexpr int TAG_PAD = 8;
+constexpr int TAG_PAD_TWO_LINES = 2;
+constexpr int STRIP_PAD = 8;
+constexpr int STRIP_MAX_WIDTH = 140;
+constexpr int SELECT_X = 4;
+constexpr int SELECT_Y = 2;
+constexpr uint16_t RENAME_FLAGS = TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY;
+constexpr uint16_t RENAME_ID = 0xFFFF;  // a text keyboard, no parameter
+
+constexpr char IMG_BACK[] = "res/common/img_back.png";
+constexpr char IMG_EDIT[] = "res/common/img_edit.png";
+constexpr char KNOB_GOLD[] = "res/assets/slider/normal/img_slider_gold.png";
+
+// Graph bands before the first enter.
+constexpr double BAND_FREQS[BANDS] = {50, 223.6068, 1000, 4472.136};
+constexpr double HPF_FREQ = 23;
+constexpr double LPF_FREQ = 16000;
+constexpr int32_t HPF_CODE = 8;
+constexpr int32_t LPF_CODE = 9;
+
+constexpr int TAB_HPF = 0;
+constexpr int TAB_LPF = 1;
+constexpr int TAB_BAND = 2;
+
+QString qtr(const char* source) {
+    return QString::fromUtf8(::tr(source));
+}
+
+QWidget* flex_box(QWidget* parent, int w, int h, int flow, int main, int cross, int gap) {
+    auto* box = new QWidget(parent);
+    box_style(box, w, h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
+    flex_setup(box, flow, main, cross, FLEX_CENTER, gap);
+    return box;
+}
+
+strip_button* panel_button(QWidget* parent, int w, int h, int radius, int border) {
+    auto* b = new strip_button(QString(), parent);
+    b->setFont(font_get(TITLE_FONT));
+    b->set_radius(radius);
+    b->set_border(border, rgb565(COLOR_BUTTON_BORDER));
+    b->set_text_color(rgb565(COLOR_WHITE));
+    obj_set_size(b, w, h);
+    return b;
+}
+
+param_tile* make_tile(QWidget* parent, int min_width) {
+    param_tile* t = param_tile_create(parent);
+    t->setFont(font_get(TITLE_FONT));
+    t->set_value_font(font_get(VALUE_FONT));
+    obj_set_size(t, -1, size_pct(100));
+    if (min_width > 0) t->setMinimumWidth(min_width);
+    return t;
+}
+
+QWidget* separator(QWidget* parent) {
+    auto* s = new QWidget(parent);
+    box_style(s, 1, size_pct(95), 0, OPA_TRANSP, COLOR_BLACK, 0, 1);
+    obj_set_border(s, 1, rgb565(COLOR_BUTTON_BORDER), OPA_COVER);
+    return s;
+}
+
+std::pair<std::string, std::string> filter_parts(uint16_t code) {
+    const filter_texts t = filter_text(code);
+    return {t.shape_name ? t.shape_name : "", t.slope_text ? t.slope_text : ""};
+}
+
+}  // namespace
+
+// ---- effect_page_state --------------------------------------------------------------------------
+
+effect_page_state::effect_page_state(QWidget* p)
+    : QObject(p), page(p), meters([this](size_t, int which, uint8_t level) {
+          channel_strip_set_meter(strip, which,
+                                  meter_next_value(channel_strip_get_meter(strip, which), level));
+      }) {}
+
+effect_page_state::~effect_page_state() = default;
+
+uint16_t effect_page_state::id(int sub) const {
+    return param_id(BLOCK_EFFECT, index, sub);
+}
+
+uint16_t effect_page_state::program_id() const {
+    return static_cast<uint16_t>(PARAM_EFFECT_PROGRAM_FIRST + (index != 0 ? 1 : 0));
+}
+
+int effect_page_state::program() const {
+    return param_get(program_id());
+}
+
+int effect_page_state::type() const {
+    return param_get(id(FX_TYPE));
+}
+
+void effect_page_state::retranslate() {
+    reset->setText(qtr("复位"));
+    bypass->setText(qtr("直通"));
+    value_box_set_title(tabs[TAB_HPF], ::tr("高通"));
+    value_box_set_title(tabs[TAB_LPF], ::tr("低通"));
+    select_label->set_text(qtr("选择效果"));
+    refresh_program_title();
+    param_tile_set_title(param1, effect_param1_label(type()));
+    param_tile_set_title(param2, effect_param2_label(type()));
+    char text[64];
+    for (int n = 1; n <= AUX_SENDS; ++n) {
+        if (strip_is_stereo(STRIP_AUX, n - 1)) {
+            std::snprintf(text, sizeof text, ::tr("辅助输出%d"), n);
+            param_tile_set_title(sends[n - 1], text);
+        } else {
+            param_tile_set_title(sends[n - 1], strip_long_name(STRIP_AUX, n - 1));
+        }
+    }
+    param_tile_set_title(sends[EFFECT_SEND_MAIN_L], ::tr("主输出(左)"));
+    param_tile_set_title(sends[EFFECT_SEND_MAIN_R], ::tr("主输出(右)"));
+    input_button->setText(qtr("输入"));
+    for (effect_dialog* d : {program_dialog, algorithm_dialog})
+        d->set_button_texts(qtr("取消"), qtr("确认"));
+    strip->enter_button()->setText(qtr("进入"));
+    strip->mute_button()->setText(qtr("静音"));
+    strip->listen_button()->setText(qtr("监听"));
+}
+
+void effect_page_state::refresh_program_title() {
+    const int p = program();
+    char text[64];
+    if (p >= 1 && p < EFFECT_USER_PROGRAM_FIRST)
+        std::snprintf(text, sizeof text, ::tr("效果%d"), p);
+    else if (p >= EFFECT_USER_PROGRAM_FIRST && p < EFFECT_USER_PROGRAM_FIRST + TYPES_PER_EFFECT)
+        std::snprintf(text, sizeof text, ::tr("效果(用户%d)"), p - TYPES_PER_EFFECT);
+    else
+        std::snprintf(text, sizeof text, "%s", ::tr("效果"));
+    param_tile_set_title(effect_box, text);
+}
+
+// The edit mark offers the type of a user program while the effect box is selected.
+void effect_page_state::refresh_edit_mark() {
+    const bool on = model->selected() == effect_box && program() >= EFFECT_USER_PROGRAM_FIRST;
+    edit_mark->setVisible(on);
+    if (on) edit_mark->raise();
+}
+
+void effect_page_state::set_tag_text(const char* text) {
+    channel_strip_set_tag_text(strip, text);
+    const bool two_lines = std::string(text).find('\n') != std::string::npos;
+    strip->name_tag()->setFont(font_get(two_lines ? TAG_FONT_TWO_LINES : TAG_FONT));
+    box_look look = strip->name_tag()->look();
+    const int pad = two_lines ? TAG_PAD_TWO_LINES : TAG_PAD;
+    look.padding = QMargins(pad, pad, pad, pad);
+    strip->name_tag()->set_look(look);
+}
+
+void effect_page_state::strip_action(int action) {
+    switch (action) {
+        case STRIP_ACTION_ENTER:
+            nav_to(PAGE_HOME_LAYER, LAYER_ARG_CURRENT);
+            break;
+        case STRIP_ACTION_MUTE:
+            param_set(id(FX_ON), channel_strip_is_muted(strip) ? 0 : 1);
+            break;
+        case STRIP_ACTION_LISTEN:
+            param_set(id(FX_SOLO_L), channel_strip_is_listening(strip) ? LEVEL_UNITY : 0);
+            break;
+        case STRIP_ACTION_NAME:
+            rename();
+            break;
+        case STRIP_ACTION_FADER: {
+            const uint16_t raw =
+                value_from_display(KIND_FADER, fader_get_value(strip->strip_fader()) / 10.0);
+            const uint16_t v = static_cast<uint16_t>((param_get(id(FX_FADER)) & LEVEL_FLAGS) | raw);
+            param_set_quiet(id(FX_FADER), v);
+            global_bar_set_fader(BLOCK_EFFECT, index, level_db(v));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void effect_page_state::rename() {
+    box_label* tag = strip->name_tag();
+    QWidget* screen = ui_screen();
+    const QRect area(screen ? tag->mapTo(screen, QPoint(0, 0)) : QPoint(0, 0), tag->size());
+    const std::string initial = tag->text().toStdString();
+    text_entry_begin(
+        [this](QWidget*, uint16_t, int shown_index, void*, const char* text) {
+            const char* shown = text[0] ? text : strip_long_name(STRIP_EFFECT, shown_index);
+            const std::string name = shown;  // strip_long_name's buffer is shared
+            if (shown_index == index) set_tag_text(name.c_str());
+            strip_name_set(strip_slot(STRIP_EFFECT, shown_index), name.c_str());
+        },
+        area, tag, RENAME_ID, static_cast<uint16_t>(index | RENAME_FLAGS), this, initial.c_str());
+}
+
+void effect_page_state::graph_changed(eq_band* band) {
+    int tab = -1;
+    if (band == graph->hpf()) {
+        param_set(id(FX_HP_FREQ), value_from_display(KIND_HP_FREQ, eq_band_get_freq(*band)));
+        tab = TAB_HPF;
+    } else if (band == graph->lpf()) {
+        param_set(id(FX_LP_FREQ), value_from_display(KIND_LP_FREQ, eq_band_get_freq(*band)));
+        tab = TAB_LPF;
+    } else {
+        for (int b = 0; b < BANDS; ++b) {
+            if (graph->band(b) != band) continue;
+            const double freq = band->freq, gain_db = band->gain;
+            param_set(id(FX_BAND_FREQ + 4 * b), value_from_display(KIND_BAND_FREQ, freq));
+            param_set(id(FX_BAND_GAIN + 4 * b), value_from_display(KIND_BAND_GAIN, gain_db));
+            tab = TAB_BAND + b;
+        }
+    }
+    if (tab >= 0) model->check(tabs[tab]);
+}
+
+void effect_page_state::click_reset() {
+    for (int sub = RESET_FIRST_SUB; sub <= RESET_LAST_SUB; ++sub)
+        param_set(id(sub), param_default(id(sub)));
+}
+
+void effect_page_state::click_bypass() {
+    param_set_quiet(id(FX_EQ_ON), bypass->isChecked() ? 0 : 1);
+}
+
+void effect_page_state::open_overview() {
+    sub_host->show();
+    sub_host->raise();
+    page_host_show(sub_host, PAGE_CHINFO, index);
+    model->clear();
+    refresh_edit_mark();
+}
+
+// The program dialog shows the current built-in program checked; a user program checks none.
+void effect_page_state::open_program_dialog() {
+    const int p = program(), t = type();
+    program_dialog->check(
+        p >= 1 && p < EFFECT_USER_PROGRAM_FIRST && t != 0 ? (t - 1) % TYPES_PER_EFFECT : -1);
+    program_dialog->open();
+}
+
+// Only a user program's type can be chosen freely.
+void effect_page_state::open_algorithm_dialog() {
+    if (program() < EFFECT_USER_PROGRAM_FIRST) return;
+    const int t = type();
+    algorithm_dialog->check(t >= 1 && t <= EFFECT_TYPE_COUNT ? (t - 1) % TYPES_PER_EFFECT : -1);
+    algorithm_dialog->open();
+}
+
+void effect_page_state::confirm_program(int k) {
+    if (k < 0 || k >= EFFECT_DIALOG_CHOICES) return;
+    param_set(program_id(), static_cast<uint16_t>(k + 1));
+}
+
+// A chosen type brings its own default parameters; they are written, not asked for again.
+void effect_page_state::confirm_algorithm(int k) {
+    if (k < 0 || k >= EFFECT_DIALOG_CHOICES) return;
+    const int t = TYPES_PER_EFFECT * (index > 0 ? 1 : 0) + k + 1;
+    const auto defaults = effect_type_defaults(t);
+    if (!defaults) return;
+    program_loading = true;
+    param_set(id(FX_TYPE), static_cast<uint16_t>(t));
+    param_set(id(FX_PARAM1), defaults->param1);
+    param_set(id(FX_PARAM2), defaults->param2);
+    program_loading = false;
+}
+
+void effect_page_state::on_param(uint16_t changed, uint16_t value, bool) {
+    if (changed == program_id()) {
+        refresh_program_title();
+        refresh_edit_mark();
+        return;
+    }
+    if (param_block(changed) != BLOCK_EFFECT || param_index(changed) != index) return;
+    const int sub = param_sub(changed);
+    const int kind = param_kind(changed);
+    auto show_send = [changed, value](param_tile* t) {
+        param_tile_set_value(t, param_text(changed));
+        param_tile_set_p(t, level_on_flag(value));
+    };
+    auto set_filter_type = [this, value](int tab, eq_band* band) {
+        const auto [shape, slope] = filter_parts(value);
+        value_box_set_item(tabs[tab], 1, shape.c_str());
+        value_box_set_item(tabs[tab], 2, slope.c_str());
+        if (band) eq_band_set_type(*band, value);
+    };
+    auto set_filter_freq = [this, changed](int tab, eq_band* band) {
+        value_box_set_item(tabs[tab], 0, param_text(changed));
+        if (band) eq_band_set_freq(*band, param_display_value(changed));
+    };
+    switch (sub) {
+        case FX_FADER:
+            channel_strip_set_fader(strip, param_scaled(changed));
+            break;
+        case FX_ON:
+            channel_strip_set_mute(strip, value == 0);
+            break;
+        case FX_SEND_MAIN_L:
+            show_send(sends[EFFECT_SEND_MAIN_L]);
+            break;
+        case FX_SEND_MAIN_R:
+            show_send(sends[EFFECT_SEND_MAIN_R]);
+            break;
+        case FX_SOLO_L:
+            channel_strip_set_listen(strip, level_is_audible(value));
+            break;
+        case FX_EQ_ON:
+            bypass->setChecked(value == 0);
+            break;
+        case FX_HP_SHAPE:
+            set_filter_type(TAB_HPF, graph->hpf());
+            break;
+        case FX_HP_FREQ:
+            set_filter_freq(TAB_HPF, graph->hpf());
+            break;
+        case FX_LP_SHAPE:
+            set_filter_type(TAB_LPF, graph->lpf());
+            break;
+        case FX_LP_FREQ:
+            set_filter_freq(TAB_LPF, graph->lpf());
+            break;
+        case FX_TYPE:
+            param_tile_set_value(effect_box, param_text(changed));
+            param_tile_set_title(param1, effect_param1_label(value));
+            param_tile_set_title(param2, effect_param2_label(value));
+            // The parameters' texts depend on the type.
+            param_tile_set_value(param1, param_text(id(FX_PARAM1)));
+            param_tile_set_value(param2, param_text(id(FX_PARAM2)));
+            if (!program_loading)
+                for (int s = PARAM_REQUEST_FIRST; s <= PARAM_REQUEST_LAST; ++s)
+                    param_request(id(s));
+            break;
+        case FX_PARAM1:
+            param_tile_set_value(param1, param_text(changed));
+            break;
+        case FX_PARAM2:
+            param_tile_set_value(param2, param_text(changed));
+            break;
+        default:
+            if (sub >= FX_SEND_AUX && sub < FX_SEND_AUX + AUX_SENDS) {
+                show_send(sends[sub - FX_SEND_AUX]);
+            } else if (sub >= FX_BAND_TYPE && sub < FX_BAND_TYPE + 4 * BANDS &&
+                       kind >= KIND_BAND_FREQ && kind <= KIND_BAND_Q) {
+                const int b = (sub - FX_BAND_TYPE) / 4;
+                const int item = kind - KIND_BAND_FREQ;
+                value_box_set_item(tabs[TAB_BAND + b], item, param_text(changed));
+                if (eq_band* band = graph->band(b)) {
+                    const double v = param_display_value(changed);
+                    if (kind == KIND_BAND_FREQ)
+                        eq_band_set_freq(*band, v);
+                    else if (kind == KIND_BAND_GAIN)
+                        eq_band_set_gain(*band, v);
+                    else
+                        eq_band_set_q(*band, v);
+                }
+            }
+            break;
+    }
+}
+
+// ---- Page hooks ---------------------------------------------------------------------------------
+
+namespace {
+
+void build_effect_block(effect_page_state* st, QWidget* lower) {
+    QWidget* block =
+        flex_box(lower, size_pct(26), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
+    QWidget* first = flex_box(block, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    st->effect_box = make_tile(first, BOX_MIN_WIDTH);
+    param_tile_set_title(st->effect_box, ::tr("效果"));
+    param_tile_set_value(st->effect_box, "-");
+    QWidget* second = flex_box(block, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    st->param1 = make_tile(second, BOX_MIN_WIDTH);
+    st->param2 = make_tile(second, BOX_MIN_WIDTH);
+    param_tile_set_title(st->param1, ::tr("参数1"));
+    param_tile_set_title(st->param2, ::tr("参数2"));
+    param_tile_set_value(st->param1, "-");
+    param_tile_set_value(st->param2, "-");
+
+    st->select_label = obj_add_floating(new box_label(), st->effect_box);
+    st->select_label->setFont(font_get(TITLE_FONT));
+    st->select_label->set_text_color(palette_main(PALETTE_CYAN));
+    st->select_label->set_clickable(true);
+    obj_set_size(st->select_label, SIZE_CONTENT, SIZE_CONTENT);
+    obj_align(st->select_label, ALIGN_TOP_LEFT, SELECT_X, SELECT_Y);
+
+    st->edit_mark = obj_add_floating(new image_view(), st->effect_box);
+    st->edit_mark->set_source(IMG_EDIT);
+    st->edit_mark->set_recolor(rgb565(COLOR_WHITE));
+    st->edit_mark->set_clickable(true);
+    obj_set_size(st->edit_mark, SIZE_CONTENT, SIZE_CONTENT);
+    obj_align(st->edit_mark, ALIGN_TOP_RIGHT, 0, 0);
+    st->edit_mark->hide();
+}
+
+void build_dialogs(effect_page_state* st) {
+    QWidget* screen = ui_screen();
+    st->program_dialog = new effect_dialog(screen ? screen : st->page);
+    st->algorithm_dialog = new effect_dialog(screen ? screen : st->page);
+    // The dialogs live on the screen, not in the page: they go with the page all the same.
+    QObject::connect(st, &QObject::destroyed, st->program_dialog, &QObject::deleteLater);
+    QObject::connect(st, &QObject::destroyed, st->algorithm_dialog, &QObject::deleteLater);
+    QObject::connect(st->program_dialog, &effect_dialog::confirmed, st,
+                     [st](int k) { st->confirm_program(k); });
+    QObject::connect(st->algorithm_dialog, &effect_dialog::confirmed, st,
+                     [st](int k) { st->confirm_algorithm(k); });
+}
+
+void effect_create(QWidget* page, int) {
+    auto* st = new effect_page_state(page);
+    box_style(page, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_GRAPH_BG, 0, 0);
+    obj_set_pad(page, 1, 1, 0, 3);
+    flex_setup(page, FLEX_ROW, FLEX_START, FLEX_START, FLEX_START, 8);
+
+    QWidget* main = flex_box(page, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
+    obj_set_pad(main, 4, 4, 4, 0);
+
+    // Top row: buttons and the graph.
+    QWidget* top = flex_box(main, size_pct(100), size_pct(40), FLEX_ROW, FLEX_START, FLEX_START, 8);
+    obj_set_pad(top, 4, 4, 4, 4);
+    QWidget* buttons = flex_box(top, 130, size_pct(100), FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, 24);
+    obj_set_pad(buttons, 16, 16, 16, 16);
+    st->back = obj_add_floating(new image_view(), buttons);
+    st->back->set_source(IMG_BACK);
+    st->back->set_clickable(true);
+    obj_set_size(st->back, SIZE_CONTENT, SIZE_CONTENT);
+    obj_align(st->back, ALIGN_TOP_LEFT, 0, 0);
+    st->reset = panel_button(buttons, size_pct(100), BUTTON_HEIGHT, 0, BORDER);
+    st->reset->set_background(rgb565(COLOR_BUTTON), rgb565(COLOR_PRESSED_RED));
+    st->bypass = panel_button(buttons, size_pct(100), BUTTON_HEIGHT, 0, BORDER);
+    st->bypass->setCheckable(true);
+    st->bypass->set_background(rgb565(COLOR_BUTTON), QColor(), rgb565(COLOR_PRESSED_RED));
+
+    QWidget* eq_area = flex_box(top, -1, size_pct(100), FLEX_ROW, FLEX_START, FLEX_START, 0);
+    st->graph = eq_graph_create(eq_area);
+    obj_set_size(st->graph, -1, size_pct(100));
+    st->graph->set_background(rgb565(COLOR_GRAPH_BG));
+    st->graph->set_color(rgb888(PALETTE_RED_MAIN));
+    for (double f : BAND_FREQS)
+        eq_graph_add_band(st->graph, f, 0, 1);
+    eq_graph_add_hpf(st->graph, HPF_FREQ, HPF_CODE);
+    eq_graph_add_lpf(st->graph, LPF_FREQ, LPF_CODE);
+    eq_graph_set_handler(
+        st->graph,
+        [](eq_graph*, eq_band* band, void* data) {
+            static_cast<effect_page_state*>(data)->graph_changed(band);
+        },
+        st);
+
+    // Bottom area: controls and the step column.
+    QWidget* bottom = flex_box(main, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_START, 8);
+    QWidget* controls = flex_box(bottom, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
+    QWidget* tab_row =
+        flex_box(controls, size_pct(100), size_pct(50), FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    for (int k = 0; k < EFFECT_TABS; ++k) {
+        value_box* b = value_box_create(tab_row);
+        b->setFont(font_get(TITLE_FONT));
+        b->set_item_font(font_get(VALUE_FONT));
+        b->setMinimumWidth(TAB_MIN_WIDTH);
+        obj_set_size(b, -1, size_pct(100));
+        if (k >= TAB_BAND) b->set_title(QString::number(k - TAB_BAND + 1));
+        st->tabs[k] = b;
+    }
+    QWidget* lower = flex_box(controls, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    build_effect_block(st, lower);
+    separator(lower);
+    QWidget* send_block =
+        flex_box(lower, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 4);
+    for (int row = 0; row < 2; ++row) {
+        QWidget* r = flex_box(send_block, size_pct(100), -1, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, 4);
+        for (int k = 0; k < 4; ++k) {
+            param_tile* t = make_tile(r, BOX_MIN_WIDTH);
+            param_tile_set_value(t, "0.0dB");
+            st->sends[row * 4 + k] = t;
+        }
+    }
+    separator(lower);
+    QWidget* input_column =
+        flex_box(lower, size_pct(9), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
+    st->input_button = panel_button(input_column, size_pct(100), size_pct(50), INPUT_RADIUS, 1);
+    st->input_button->set_background(rgb565(COLOR_BUTTON), palette_main(PALETTE_BLUE));
+
+    QWidget* step_column =
+        flex_box(bottom, 100, size_pct(100), FLEX_COLUMN, FLEX_SPACE_BETWEEN, FLEX_CENTER, 2);
+
+    // Right column: the return strip.
+    QWidget* right =
+        flex_box(page, size_pct(12), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 0);
+    right->setMaximumWidth(STRIP_MAX_WIDTH);
+    st->strip = channel_strip_create(right);
+    channel_strip* s = st->strip;
+    obj_set_size(s, size_pct(100), size_pct(100));
+    s->set_padding(STRIP_PAD);
+    s->set_background(rgb565(COLOR_BUTTON));
+    s->set_border(0, Qt::transparent);
+    s->set_text_color(rgb565(COLOR_WHITE));
+    box_look tag = s->name_tag()->look();
+    tag.bg = rgb565(COLOR_TAG_EFFECT);
+    s->name_tag()->set_look(tag);
+    s->strip_fader()->set_knob_image(KNOB_GOLD);
+    s->strip_fader()->set_track_color(rgb565(COLOR_STRIP_FADER_LIT));
+    channel_strip_hide_phantom(s);
+    channel_strip_hide_pan(s);
+    channel_strip_set_meter_layout(s, METER_LAYOUT_ONE);
+    channel_strip_set_meter_range(s, -1, 0, METER_MAX);
+    channel_strip_set_meter(s, -1, 0);
+    s->enter_button()->set_invisible(true);
+    channel_strip_set_handler(
+        s, [st](channel_strip*, int action, uint32_t) { st->strip_action(action); }, 0);
+
+    // The editing model.
+    st->model = new edit_model(st, BLOCK_EFFECT);
+    st->plus = step_button_create(step_column, "+", 1);
+    st->pad = new step_pad(step_column, st->model);
+    st->minus = step_button_create(step_column, "-", -1);
+
+    st->sub_host = page_host_create(page, (const int[]){PAGE_CHINFO}, 1);
+    obj_set_floating(st->sub_host, true);
+    obj_set_size(st->sub_host, size_pct(100), size_pct(100));
+    st->sub_host->hide();
+
+    build_dialogs(st);
+
+    std::vector<QWidget*> members(st->tabs.begin(), st->tabs.end());
+    for (QWidget* w : {static_cast<QWidget*>(st->effect_box), static_cast<QWidget*>(st->param1),
+                       static_cast<QWidget*>(st->param2)})
+        members.push_back(w);
+    members.insert(members.end(), st->sends.begin(), st->sends.end());
+    st->model->set_members(members);
+    st->model->set_untyped({st->effect_box, st->param1, st->param2});
+    st->model->add_tab({st->tabs[TAB_HPF], {FX_HP_FREQ, FX_HP_SHAPE, FX_HP_SHAPE}, true});
+    st->model->add_tab({st->tabs[TAB_LPF], {FX_LP_FREQ, FX_LP_SHAPE, FX_LP_SHAPE}, true});
+    for (int b = 0; b < BANDS; ++b)
+        st->model->add_tab({st->tabs[TAB_BAND + b],
+                            {FX_BAND_FREQ + 4 * b, FX_BAND_GAIN + 4 * b, FX_BAND_Q + 4 * b},
+                            false});
+    param_map_set(st->param1, FX_PARAM1);
+    param_map_set(st->param2, FX_PARAM2);
+    for (int n = 0; n < AUX_SENDS; ++n)
+        param_map_set(st->sends[n], FX_SEND_AUX + n);
+    param_map_set(st->sends[EFFECT_SEND_MAIN_L], FX_SEND_MAIN_L);
+    param_map_set(st->sends[EFFECT_SEND_MAIN_R], FX_SEND_MAIN_R);
+    // The effect box edits the program number, which lives outside the strip's block.
+    st->model->set_on_select([st](QWidget* w) {
+        if (w == st->effect_box) {
+            st->model->selected_id = st->program_id();
+            st->model->drag_step = static_cast<int16_t>(param_coarse_step(st->program_id()));
+        }
+        st->refresh_edit_mark();
+    });
+
+    press_watch_add(st->effect_box, {nullptr, [st] { st->open_algorithm_dialog(); }, nullptr});
+    QObject::connect(st->select_label, &box_label::clicked, st,
+                     [st] { st->open_program_dialog(); });
+    QObject::connect(st->edit_mark, &image_view::clicked, st,
+                     [st] { st->open_algorithm_dialog(); });
+    QObject::connect(st->reset, &QAbstractButton::clicked, st, [st] { st->click_reset(); });
+    QObject::connect(st->bypass, &QAbstractButton::clicked, st, [st] { st->click_bypass(); });
+    QObject::connect(st->input_button, &QAbstractButton::clicked, st,
+                     [st] { st->open_overview(); });
+    QObject::connect(st->back, &image_view::clicked, st, [st] { strip_return_go(st->back_to); });
+
+    st->retranslate();
+    the_page = page;
+}
+
+std::pair<const page_desc*, QWidget*> sub_page(effect_page_state* st) {
+    return st && st->sub_host ? page_host_current(st->sub_host)
+                              : std::pair<const page_desc*, QWidget*>{nullptr, nullptr};
+}
+
+void effect_enter(QWidget* page, int arg) {
+    effect_page_state* st = page_record<effect_page_state>(page);
+    if (!st || arg < 0 || arg >= STRIP_EFFECT_COUNT) return;
+    if (!st->returning) st->back_to = strip_return_handover();
+    st->index = arg;
+    st->model->set_index(arg);
+    channel_strip_set_name(st->strip, strip_long_name(STRIP_EFFECT, arg));
+    st->set_tag_text(strip_shown_name(STRIP_EFFECT, arg));
+    st->retranslate();
+
+    char text[64];
+    for (int k = 0; k < EFFECT_DIALOG_CHOICES; ++k) {
+        const int t = k + 1 + (arg != 0 ? EFFECT_USER_PROGRAM_FIRST - 1 : 0);
+        const char* name = value_text(KIND_EFFECT_TYPE, static_cast<uint16_t>(t));
+        std::snprintf(text, sizeof text, "%d. %s", k + 1, name);
+        st->program_dialog->set_choice_text(k, QString::fromUtf8(text));
+        st->algorithm_dialog->set_choice_text(k, QString::fromUtf8(name));
+    }
+
+    const uint16_t first = param_id(BLOCK_EFFECT, arg, 0);
+    param_request_count(first, EFFECT_SUBS);
+    for (int sub = 0; sub < EFFECT_SUBS; ++sub)
+        param_notify(first + sub);
+    param_notify(PARAM_EFFECT_PROGRAM_FIRST);
+    param_notify(PARAM_EFFECT_PROGRAM_FIRST + 1);
+    param_request(PARAM_EFFECT_PROGRAM_FIRST);
+    param_request(PARAM_EFFECT_PROGRAM_FIRST + 1);
+    panel_refresh_all();
+
+    st->program_dialog->hide();
+    st->algorithm_dialog->hide();
+    st->meters.set_strips({{STRIP_EFFECT, static_cast<uint8_t>(arg)}});
+    st->meters.start();
+    st->model->clear();
+    st->refresh_edit_mark();
+    st->sub_host->hide();
+    if (auto [desc, sub] = sub_page(st); desc && desc->enter) desc->enter(sub, arg);
+}
+
+void effect_show(QWidget* page) {
+    effect_page_state* st = page_record<effect_page_state>(page);
+    if (!st) return;
+    if (!st->returning) st->back_to = strip_return_handover();
+    st->model->clear();
+    st->model->drag_step = 0;
+    st->refresh_edit_mark();
+}
+
+void effect_leave(QWidget* page) {
+    effect_page_state* st = page_record<effect_page_state>(page);
+    if (!st) return;
+    st->meters.stop();
+    text_entry_hide_icon();
+    st->program_dialog->hide();
+    st->algorithm_dialog->hide();
+    if (auto [desc, sub] = sub_page(st); desc && desc->leave) desc->leave(sub);
+    st->sub_host->hide();
+}
+
+void effect_encoder(QWidget* page, int source, int step) {
+    effect_page_state* st = page_record<effect_page_state>(page);
+    if (!st || source != 0) return;
+    edit_model* m = st->model;
+    if (m->selected() == st->effect_box) {
+        m->selected_id = st->program_id();
+        m->drag_step = static_cast<int16_t>(param_coarse_step(st->program_id()));
+    }
+    if (m->selected() && m->selected_id > 0) {
+        const int id = m->selected_id;
+        const uint16_t before = param_get(id);
+        m->step(step);
+        // A program change takes effect at once, not at the next write pass.
+        const uint16_t after = param_get(id);
+        if (param_kind(id) == KIND_PROGRAM && after != before) {
+            param_write_now(id, after);
+            param_notify(id);
+        }
+    }
+    if (auto [desc, sub] = sub_page(st);
+        desc && desc->encoder && sub && !sub->isHidden() && !st->sub_host->isHidden())
+        desc->encoder(sub, source, step);
+}
+
+void effect_param_changed(QWidget* page, uint16_t id, uint16_t value, bool from_device) {
+    effect_page_state* st = page_record<effect_page_state>(page);
+    if (!st) return;
+    st->on_param(id, value, from_device);
+    if (auto [desc, sub] = sub_page(st); desc && desc->param_changed)
+        desc->param_changed(sub, id, value, from_device);
+}
+
+void effect_name_changed(QWidget* page, int slot, const char* text) {
+    effect_page_state* st = page_record<effect_page_state>(page);
+    if (!st) return;
+    if (slot == strip_slot(STRIP_EFFECT, st->index))
+        st->set_tag_text(text && text[0] ? text : strip_long_name(STRIP_EFFECT, st->index));
+    if (auto [desc, sub] = sub_page(st); desc && desc->name_changed)
+        desc->name_changed(sub, slot, text);
+}
+
+}  // namespace
+
+const page_desc effect_page_desc = {PAGE_EFX,
+                                    "efx",
+                                    effect_create,
+                                    effect_leave,
+                                    effect_show,
+                                    effect_enter,
+                                    nullptr,
+                                    effect_encoder,
+                                    nullptr,
+                                    effect_param_changed,
+                                    effect_name_changed,
+                                    nullptr};
+
+QWidget* effect_page_get() {
+    return the_page;
+}
+
+effect_page_state* effect_page_state_get() {
+    return page_record<effect_page_state>(the_page);
+}
+
+void effect_page_return_to_overview(int index) {
+    effect_page_state* st = effect_page_state_get();
+    if (st) st->returning = true;
+    nav_to(PAGE_EFX, index);
+    st = effect_page_state_get();
+    if (!st) return;
+    st->open_overview();
+    st->returning = false;
+}
