@@ -40,73 +40,24 @@ constexpr int RESET_FIRST_SUB = FX_EQ_ON;       // 14..39: the return's equalise
 constexpr int RESET_LAST_SUB = 39;
 constexpr int PARAM_REQUEST_FIRST = FX_PARAM1;  // 41..44 follow a new type
 constexpr int PARAM_REQUEST_LAST = 44;
-constexpr int BANDS = 4;
-constexpr int AUX_SENDS = 6;
+constexpr int BANDS = STRIP_PAGE_BANDS;
+constexpr int AUX_SENDS = STRIP_PAGE_AUX_SENDS;
 constexpr int METER_MAX = 120;
 constexpr int TYPES_PER_EFFECT = 16;
 
-constexpr int BUTTON_HEIGHT = 48;
-constexpr int BORDER = 2;
 constexpr int INPUT_RADIUS = 6;
-constexpr int TAB_MIN_WIDTH = 120;
 constexpr int BOX_MIN_WIDTH = 100;
-constexpr int TITLE_FONT = 20;
-constexpr int VALUE_FONT = 24;
-constexpr int TAG_FONT = 22;
-constexpr int TAG_FONT_TWO_LINES = 16;
-constexpr int TAG_PAD = 8;
-constexpr int TAG_PAD_TWO_LINES = 2;
-constexpr int STRIP_PAD = 8;
-constexpr int STRIP_MAX_WIDTH = 140;
 constexpr int SELECT_X = 4;
 constexpr int SELECT_Y = 2;
 constexpr uint16_t RENAME_FLAGS = TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY;
 constexpr uint16_t RENAME_ID = 0xFFFF;  // a text keyboard, no parameter
 
-constexpr char IMG_BACK[] = "res/common/img_back.png";
 constexpr char IMG_EDIT[] = "res/common/img_edit.png";
 constexpr char KNOB_GOLD[] = "res/assets/slider/normal/img_slider_gold.png";
 
-// Graph bands before the first enter.
-constexpr double BAND_FREQS[BANDS] = {50, 223.6068, 1000, 4472.136};
-constexpr double HPF_FREQ = 23;
-constexpr double LPF_FREQ = 16000;
-constexpr int32_t HPF_CODE = 8;
-constexpr int32_t LPF_CODE = 9;
-
-constexpr int TAB_HPF = 0;
-constexpr int TAB_LPF = 1;
-constexpr int TAB_BAND = 2;
-
-QString qtr(const char* source) {
-    return QString::fromUtf8(::tr(source));
-}
-
-QWidget* flex_box(QWidget* parent, int w, int h, int flow, int main, int cross, int gap) {
-    auto* box = new QWidget(parent);
-    box_style(box, w, h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
-    flex_setup(box, flow, main, cross, FLEX_CENTER, gap);
-    return box;
-}
-
-strip_button* panel_button(QWidget* parent, int w, int h, int radius, int border) {
-    auto* b = new strip_button(QString(), parent);
-    b->setFont(font_get(TITLE_FONT));
-    b->set_radius(radius);
-    b->set_border(border, rgb565(COLOR_BUTTON_BORDER));
-    b->set_text_color(rgb565(COLOR_WHITE));
-    obj_set_size(b, w, h);
-    return b;
-}
-
-param_tile* make_tile(QWidget* parent, int min_width) {
-    param_tile* t = param_tile_create(parent);
-    t->setFont(font_get(TITLE_FONT));
-    t->set_value_font(font_get(VALUE_FONT));
-    obj_set_size(t, -1, size_pct(100));
-    if (min_width > 0) t->setMinimumWidth(min_width);
-    return t;
-}
+constexpr int TAB_HPF = STRIP_PAGE_TAB_HPF;
+constexpr int TAB_LPF = STRIP_PAGE_TAB_LPF;
+constexpr int TAB_BAND = STRIP_PAGE_TAB_BAND;
 
 QWidget* separator(QWidget* parent) {
     auto* s = new QWidget(parent);
@@ -149,31 +100,17 @@ int effect_page_state::type() const {
 }
 
 void effect_page_state::retranslate() {
-    reset->setText(qtr("复位"));
-    bypass->setText(qtr("直通"));
-    value_box_set_title(tabs[TAB_HPF], ::tr("高通"));
-    value_box_set_title(tabs[TAB_LPF], ::tr("低通"));
-    select_label->set_text(qtr("选择效果"));
+    strip_page_retranslate(this);
+    select_label->set_text(strip_page_tr("选择效果"));
     refresh_program_title();
     param_tile_set_title(param1, effect_param1_label(type()));
     param_tile_set_title(param2, effect_param2_label(type()));
-    char text[64];
-    for (int n = 1; n <= AUX_SENDS; ++n) {
-        if (strip_is_stereo(STRIP_AUX, n - 1)) {
-            std::snprintf(text, sizeof text, ::tr("辅助输出%d"), n);
-            param_tile_set_title(sends[n - 1], text);
-        } else {
-            param_tile_set_title(sends[n - 1], strip_long_name(STRIP_AUX, n - 1));
-        }
-    }
+    strip_page_set_aux_titles(sends.data());
     param_tile_set_title(sends[EFFECT_SEND_MAIN_L], ::tr("主输出(左)"));
     param_tile_set_title(sends[EFFECT_SEND_MAIN_R], ::tr("主输出(右)"));
-    input_button->setText(qtr("输入"));
+    input_button->setText(strip_page_tr("输入"));
     for (effect_dialog* d : {program_dialog, algorithm_dialog})
-        d->set_button_texts(qtr("取消"), qtr("确认"));
-    strip->enter_button()->setText(qtr("进入"));
-    strip->mute_button()->setText(qtr("静音"));
-    strip->listen_button()->setText(qtr("监听"));
+        d->set_button_texts(strip_page_tr("取消"), strip_page_tr("确认"));
 }
 
 void effect_page_state::refresh_program_title() {
@@ -196,13 +133,7 @@ void effect_page_state::refresh_edit_mark() {
 }
 
 void effect_page_state::set_tag_text(const char* text) {
-    channel_strip_set_tag_text(strip, text);
-    const bool two_lines = std::string(text).find('\n') != std::string::npos;
-    strip->name_tag()->setFont(font_get(two_lines ? TAG_FONT_TWO_LINES : TAG_FONT));
-    box_look look = strip->name_tag()->look();
-    const int pad = two_lines ? TAG_PAD_TWO_LINES : TAG_PAD;
-    look.padding = QMargins(pad, pad, pad, pad);
-    strip->name_tag()->set_look(look);
+    strip_page_set_tag_text(strip, text);
 }
 
 void effect_page_state::strip_action(int action) {
@@ -417,21 +348,22 @@ namespace {
 
 void build_effect_block(effect_page_state* st, QWidget* lower) {
     QWidget* block =
-        flex_box(lower, size_pct(26), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
-    QWidget* first = flex_box(block, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
-    st->effect_box = make_tile(first, BOX_MIN_WIDTH);
+        strip_page_box(lower, size_pct(26), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
+    QWidget* first = strip_page_box(block, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    st->effect_box = strip_page_tile(first, BOX_MIN_WIDTH);
     param_tile_set_title(st->effect_box, ::tr("效果"));
     param_tile_set_value(st->effect_box, "-");
-    QWidget* second = flex_box(block, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
-    st->param1 = make_tile(second, BOX_MIN_WIDTH);
-    st->param2 = make_tile(second, BOX_MIN_WIDTH);
+    QWidget* second =
+        strip_page_box(block, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    st->param1 = strip_page_tile(second, BOX_MIN_WIDTH);
+    st->param2 = strip_page_tile(second, BOX_MIN_WIDTH);
     param_tile_set_title(st->param1, ::tr("参数1"));
     param_tile_set_title(st->param2, ::tr("参数2"));
     param_tile_set_value(st->param1, "-");
     param_tile_set_value(st->param2, "-");
 
     st->select_label = obj_add_floating(new box_label(), st->effect_box);
-    st->select_label->setFont(font_get(TITLE_FONT));
+    st->select_label->setFont(font_get(STRIP_PAGE_TITLE_FONT));
     st->select_label->set_text_color(palette_main(PALETTE_CYAN));
     st->select_label->set_clickable(true);
     obj_set_size(st->select_label, SIZE_CONTENT, SIZE_CONTENT);
@@ -461,116 +393,52 @@ void build_dialogs(effect_page_state* st) {
 
 void effect_create(QWidget* page, int) {
     auto* st = new effect_page_state(page);
-    box_style(page, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_GRAPH_BG, 0, 0);
-    obj_set_pad(page, 1, 1, 0, 3);
-    flex_setup(page, FLEX_ROW, FLEX_START, FLEX_START, FLEX_START, 8);
-
-    QWidget* main = flex_box(page, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
-    obj_set_pad(main, 4, 4, 4, 0);
-
-    // Top row: buttons and the graph.
-    QWidget* top = flex_box(main, size_pct(100), size_pct(40), FLEX_ROW, FLEX_START, FLEX_START, 8);
-    obj_set_pad(top, 4, 4, 4, 4);
-    QWidget* buttons = flex_box(top, 130, size_pct(100), FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, 24);
-    obj_set_pad(buttons, 16, 16, 16, 16);
-    st->back = obj_add_floating(new image_view(), buttons);
-    st->back->set_source(IMG_BACK);
-    st->back->set_clickable(true);
-    obj_set_size(st->back, SIZE_CONTENT, SIZE_CONTENT);
-    obj_align(st->back, ALIGN_TOP_LEFT, 0, 0);
-    st->reset = panel_button(buttons, size_pct(100), BUTTON_HEIGHT, 0, BORDER);
-    st->reset->set_background(rgb565(COLOR_BUTTON), rgb565(COLOR_PRESSED_RED));
-    st->bypass = panel_button(buttons, size_pct(100), BUTTON_HEIGHT, 0, BORDER);
-    st->bypass->setCheckable(true);
-    st->bypass->set_background(rgb565(COLOR_BUTTON), QColor(), rgb565(COLOR_PRESSED_RED));
-
-    QWidget* eq_area = flex_box(top, -1, size_pct(100), FLEX_ROW, FLEX_START, FLEX_START, 0);
-    st->graph = eq_graph_create(eq_area);
-    obj_set_size(st->graph, -1, size_pct(100));
-    st->graph->set_background(rgb565(COLOR_GRAPH_BG));
-    st->graph->set_color(rgb888(PALETTE_RED_MAIN));
-    for (double f : BAND_FREQS)
-        eq_graph_add_band(st->graph, f, 0, 1);
-    eq_graph_add_hpf(st->graph, HPF_FREQ, HPF_CODE);
-    eq_graph_add_lpf(st->graph, LPF_FREQ, LPF_CODE);
-    eq_graph_set_handler(
-        st->graph,
+    const strip_page_areas areas = strip_page_build_frame(
+        st, page,
         [](eq_graph*, eq_band* band, void* data) {
             static_cast<effect_page_state*>(data)->graph_changed(band);
         },
         st);
-
-    // Bottom area: controls and the step column.
-    QWidget* bottom = flex_box(main, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_START, 8);
-    QWidget* controls = flex_box(bottom, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
-    QWidget* tab_row =
-        flex_box(controls, size_pct(100), size_pct(50), FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
-    for (int k = 0; k < EFFECT_TABS; ++k) {
-        value_box* b = value_box_create(tab_row);
-        b->setFont(font_get(TITLE_FONT));
-        b->set_item_font(font_get(VALUE_FONT));
-        b->setMinimumWidth(TAB_MIN_WIDTH);
-        obj_set_size(b, -1, size_pct(100));
-        if (k >= TAB_BAND) b->set_title(QString::number(k - TAB_BAND + 1));
-        st->tabs[k] = b;
-    }
-    QWidget* lower = flex_box(controls, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    QWidget* lower = areas.lower;
     build_effect_block(st, lower);
     separator(lower);
     QWidget* send_block =
-        flex_box(lower, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 4);
+        strip_page_box(lower, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 4);
     for (int row = 0; row < 2; ++row) {
-        QWidget* r = flex_box(send_block, size_pct(100), -1, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, 4);
+        QWidget* r =
+            strip_page_box(send_block, size_pct(100), -1, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, 4);
         for (int k = 0; k < 4; ++k) {
-            param_tile* t = make_tile(r, BOX_MIN_WIDTH);
+            param_tile* t = strip_page_tile(r, BOX_MIN_WIDTH);
             param_tile_set_value(t, "0.0dB");
             st->sends[row * 4 + k] = t;
         }
     }
     separator(lower);
     QWidget* input_column =
-        flex_box(lower, size_pct(9), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
-    st->input_button = panel_button(input_column, size_pct(100), size_pct(50), INPUT_RADIUS, 1);
+        strip_page_box(lower, size_pct(9), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
+    st->input_button =
+        strip_page_button(input_column, size_pct(100), size_pct(50), INPUT_RADIUS, 1);
     st->input_button->set_background(rgb565(COLOR_BUTTON), palette_main(PALETTE_BLUE));
 
-    QWidget* step_column =
-        flex_box(bottom, 100, size_pct(100), FLEX_COLUMN, FLEX_SPACE_BETWEEN, FLEX_CENTER, 2);
-
     // Right column: the return strip.
-    QWidget* right =
-        flex_box(page, size_pct(12), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 0);
-    right->setMaximumWidth(STRIP_MAX_WIDTH);
-    st->strip = channel_strip_create(right);
+    QWidget* step_column = strip_page_build_strip(st, page, areas);
     channel_strip* s = st->strip;
-    obj_set_size(s, size_pct(100), size_pct(100));
-    s->set_padding(STRIP_PAD);
-    s->set_background(rgb565(COLOR_BUTTON));
-    s->set_border(0, Qt::transparent);
-    s->set_text_color(rgb565(COLOR_WHITE));
     box_look tag = s->name_tag()->look();
     tag.bg = rgb565(COLOR_TAG_EFFECT);
     s->name_tag()->set_look(tag);
     s->strip_fader()->set_knob_image(KNOB_GOLD);
-    s->strip_fader()->set_track_color(rgb565(COLOR_STRIP_FADER_LIT));
     channel_strip_hide_phantom(s);
     channel_strip_hide_pan(s);
     channel_strip_set_meter_layout(s, METER_LAYOUT_ONE);
     channel_strip_set_meter_range(s, -1, 0, METER_MAX);
     channel_strip_set_meter(s, -1, 0);
-    s->enter_button()->set_invisible(true);
     channel_strip_set_handler(
         s, [st](channel_strip*, int action, uint32_t) { st->strip_action(action); }, 0);
 
     // The editing model.
     st->model = new edit_model(st, BLOCK_EFFECT);
-    st->plus = step_button_create(step_column, "+", 1);
-    st->pad = new step_pad(step_column, st->model);
-    st->minus = step_button_create(step_column, "-", -1);
-
-    st->sub_host = page_host_create(page, (const int[]){PAGE_CHINFO}, 1);
-    obj_set_floating(st->sub_host, true);
-    obj_set_size(st->sub_host, size_pct(100), size_pct(100));
-    st->sub_host->hide();
+    strip_page_add_steps(st, step_column);
+    strip_page_add_sub_host(st, page, PAGE_CHINFO);
 
     build_dialogs(st);
 

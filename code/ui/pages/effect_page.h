@@ -8,29 +8,20 @@
 #include <QWidget>
 #include <array>
 
-#include "pages/edit_model.h"
 #include "pages/meter_driver.h"
-#include "pages/page_framework.h"
-#include "pages/strip_return.h"
+#include "pages/strip_page_frame.h"
 
 class box_label;
-class channel_strip;
 class effect_dialog;
-class eq_graph;
-class image_view;
-class param_tile;
-class strip_button;
-class value_box;
-struct eq_band;
 
-inline constexpr int EFFECT_TABS = 6;   // high-pass, low-pass, bands 1..4
+inline constexpr int EFFECT_TABS = STRIP_PAGE_TABS;
 inline constexpr int EFFECT_SENDS = 8;  // aux 1..6, main left, main right
 inline constexpr int EFFECT_SEND_MAIN_L = 6;
 inline constexpr int EFFECT_SEND_MAIN_R = 7;
 inline constexpr int EFFECT_USER_PROGRAM_FIRST = 17;  // programs 17..32 are user programs
 
 // The private record of the effect page.
-class effect_page_state : public QObject {
+class effect_page_state : public QObject, public strip_page_frame {
     Q_OBJECT
   public:
     explicit effect_page_state(QWidget* page);
@@ -38,9 +29,6 @@ class effect_page_state : public QObject {
 
     QWidget* page;
     int index = 0;
-    channel_strip* strip = nullptr;
-    eq_graph* graph = nullptr;
-    std::array<value_box*, EFFECT_TABS> tabs{};
     param_tile* effect_box = nullptr;
     param_tile* param1 = nullptr;
     param_tile* param2 = nullptr;
@@ -50,15 +38,6 @@ class effect_page_state : public QObject {
     effect_dialog* algorithm_dialog = nullptr;
     strip_button* input_button = nullptr;
     std::array<param_tile*, EFFECT_SENDS> sends{};
-    image_view* back = nullptr;
-    strip_button* reset = nullptr;
-    strip_button* bypass = nullptr;
-    strip_button* plus = nullptr;
-    strip_button* minus = nullptr;
-    step_pad* pad = nullptr;
-    edit_model* model = nullptr;
-    page_host* sub_host = nullptr;
-    strip_return back_to;
     bool returning = false;        // the input page is navigating back here
     bool program_loading = false;  // a confirmed type's parameters are being written
     meter_driver meters;

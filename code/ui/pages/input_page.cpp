@@ -37,8 +37,8 @@ QPointer<QWidget> the_page;
 constexpr int CHANNEL_SUBS = PARAM_CHANNEL_SUBS;  // 58
 constexpr int RESET_FIRST_SUB = CH_EQ_ON;         // 32..57: equaliser and dynamics
 constexpr int RESET_LAST_SUB = 57;
-constexpr int BANDS = 4;
-constexpr int AUX_SENDS = 6;
+constexpr int BANDS = STRIP_PAGE_BANDS;
+constexpr int AUX_SENDS = STRIP_PAGE_AUX_SENDS;
 constexpr int PAN_CENTRE = 100;
 constexpr int PAN_LEFT = 0;
 constexpr int PAN_RIGHT = 200;
@@ -47,69 +47,21 @@ constexpr int METER_MAX = 120;
 constexpr int METER_MERGE_CHANNEL = 12;
 constexpr int METER_MERGE_PARTNER = 14;
 
-constexpr int BUTTON_HEIGHT = 48;
 constexpr int BORDER = 2;
 constexpr int LINK_RADIUS = 6;
-constexpr int TAB_MIN_WIDTH = 120;
 constexpr int SEND_MIN_WIDTH = 100;
-constexpr int TITLE_FONT = 20;
-constexpr int VALUE_FONT = 24;
-constexpr int TAG_FONT = 22;
-constexpr int TAG_FONT_TWO_LINES = 16;
-constexpr int TAG_PAD = 8;
-constexpr int TAG_PAD_TWO_LINES = 2;
-constexpr int STRIP_PAD = 8;
-constexpr int STRIP_MAX_WIDTH = 140;
 constexpr int PAN_GLOW_OPA = 153;
 constexpr int PAN_GLOW_WIDTH = 12;
 constexpr int PAN_GLOW_SPREAD = 5;
 constexpr uint16_t RENAME_FLAGS = TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY;
 constexpr uint16_t RENAME_ID = 0xFFFF;  // a text keyboard, no parameter
 
-constexpr char IMG_BACK[] = "res/common/img_back.png";
 constexpr char KNOB_GREY[] = "res/assets/slider/normal/img_slider_grey.png";
 constexpr char KNOB_GREEN[] = "res/assets/slider/normal/img_slider_green.png";
 
-// Graph bands before the first enter.
-constexpr double BAND_FREQS[BANDS] = {50, 223.6068, 1000, 4472.136};
-constexpr double HPF_FREQ = 23;
-constexpr double LPF_FREQ = 16000;
-constexpr int32_t HPF_CODE = 8;
-constexpr int32_t LPF_CODE = 9;
-
-constexpr int TAB_HPF = 0;
-constexpr int TAB_LPF = 1;
-constexpr int TAB_BAND = 2;
-
-QString qtr(const char* source) {
-    return QString::fromUtf8(::tr(source));
-}
-
-QWidget* flex_box(QWidget* parent, int w, int h, int flow, int main, int cross, int gap) {
-    auto* box = new QWidget(parent);
-    box_style(box, w, h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
-    flex_setup(box, flow, main, cross, FLEX_CENTER, gap);
-    return box;
-}
-
-strip_button* panel_button(QWidget* parent, int w, int h, int radius) {
-    auto* b = new strip_button(QString(), parent);
-    b->setFont(font_get(TITLE_FONT));
-    b->set_radius(radius);
-    b->set_border(BORDER, rgb565(COLOR_BUTTON_BORDER));
-    b->set_text_color(rgb565(COLOR_WHITE));
-    obj_set_size(b, w, h);
-    return b;
-}
-
-param_tile* make_tile(QWidget* parent, int min_width) {
-    param_tile* t = param_tile_create(parent);
-    t->setFont(font_get(TITLE_FONT));
-    t->set_value_font(font_get(VALUE_FONT));
-    obj_set_size(t, -1, size_pct(100));
-    if (min_width > 0) t->setMinimumWidth(min_width);
-    return t;
-}
+constexpr int TAB_HPF = STRIP_PAGE_TAB_HPF;
+constexpr int TAB_LPF = STRIP_PAGE_TAB_LPF;
+constexpr int TAB_BAND = STRIP_PAGE_TAB_BAND;
 
 // The two parts of a filter's type text.
 std::pair<std::string, std::string> filter_parts(uint16_t code) {
@@ -140,15 +92,7 @@ uint16_t input_page_state::edited_id(uint16_t id) const {
 }
 
 void input_page_state::refresh_send_titles() {
-    char text[64];
-    for (int n = 1; n <= AUX_SENDS; ++n) {
-        if (strip_is_stereo(STRIP_AUX, n - 1)) {
-            std::snprintf(text, sizeof text, ::tr("辅助输出%d"), n);
-            param_tile_set_title(sends[n - 1], text);
-        } else {
-            param_tile_set_title(sends[n - 1], strip_long_name(STRIP_AUX, n - 1));
-        }
-    }
+    strip_page_set_aux_titles(sends.data());
     param_tile_set_title(sends[6], strip_long_name(STRIP_EFFECT, 0));
     param_tile_set_title(sends[7], strip_long_name(STRIP_EFFECT, 1));
     param_tile_set_title(sends[INPUT_SEND_MAIN_L], ::tr("主输出(左)"));
@@ -156,31 +100,19 @@ void input_page_state::refresh_send_titles() {
 }
 
 void input_page_state::retranslate() {
-    reset->setText(qtr("复位"));
-    bypass->setText(qtr("直通"));
-    value_box_set_title(tabs[TAB_HPF], ::tr("高通"));
-    value_box_set_title(tabs[TAB_LPF], ::tr("低通"));
+    strip_page_retranslate(this);
     char text[64];
     std::snprintf(text, sizeof text, ::tr("链接%d&%d"), channel | 1, (channel | 1) + 1);
     link->setText(QString::fromUtf8(text));
-    dynamics->setText(qtr("噪声门／限幅"));
+    dynamics->setText(strip_page_tr("噪声门／限幅"));
     param_tile_set_title(gain, ::tr("前置增益"));
     param_tile_set_title(balance, ::tr("平衡"));
     param_tile_set_title(phase, ::tr("相位"));
     refresh_send_titles();
-    strip->enter_button()->setText(qtr("进入"));
-    strip->mute_button()->setText(qtr("静音"));
-    strip->listen_button()->setText(qtr("监听"));
 }
 
 void input_page_state::set_tag_text(const char* text) {
-    channel_strip_set_tag_text(strip, text);
-    const bool two_lines = std::string(text).find('\n') != std::string::npos;
-    strip->name_tag()->setFont(font_get(two_lines ? TAG_FONT_TWO_LINES : TAG_FONT));
-    box_look look = strip->name_tag()->look();
-    const int pad = two_lines ? TAG_PAD_TWO_LINES : TAG_PAD;
-    look.padding = QMargins(pad, pad, pad, pad);
-    strip->name_tag()->set_look(look);
+    strip_page_set_tag_text(strip, text);
 }
 
 void input_page_state::apply_strip_look() {
@@ -434,74 +366,29 @@ namespace {
 
 void input_create(QWidget* page, int) {
     auto* st = new input_page_state(page);
-    box_style(page, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_GRAPH_BG, 0, 0);
-    obj_set_pad(page, 1, 1, 0, 3);
-    flex_setup(page, FLEX_ROW, FLEX_START, FLEX_START, FLEX_START, 8);
-
-    QWidget* main = flex_box(page, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
-    obj_set_pad(main, 4, 4, 4, 0);
-
-    // Top row: buttons and the graph.
-    QWidget* top = flex_box(main, size_pct(100), size_pct(40), FLEX_ROW, FLEX_START, FLEX_START, 8);
-    obj_set_pad(top, 4, 4, 4, 4);
-    QWidget* buttons = flex_box(top, 130, size_pct(100), FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, 24);
-    obj_set_pad(buttons, 16, 16, 16, 16);
-    st->back = obj_add_floating(new image_view(), buttons);
-    st->back->set_source(IMG_BACK);
-    st->back->set_clickable(true);
-    obj_set_size(st->back, SIZE_CONTENT, SIZE_CONTENT);
-    obj_align(st->back, ALIGN_TOP_LEFT, 0, 0);
-    st->reset = panel_button(buttons, size_pct(100), BUTTON_HEIGHT, 0);
-    st->reset->set_background(rgb565(COLOR_BUTTON), rgb565(COLOR_PRESSED_RED));
-    st->bypass = panel_button(buttons, size_pct(100), BUTTON_HEIGHT, 0);
-    st->bypass->setCheckable(true);
-    st->bypass->set_background(rgb565(COLOR_BUTTON), QColor(), rgb565(COLOR_PRESSED_RED));
-
-    QWidget* eq_area = flex_box(top, -1, size_pct(100), FLEX_ROW, FLEX_START, FLEX_START, 0);
-    st->graph = eq_graph_create(eq_area);
-    obj_set_size(st->graph, -1, size_pct(100));
-    st->graph->set_background(rgb565(COLOR_GRAPH_BG));
-    st->graph->set_color(rgb888(PALETTE_RED_MAIN));
-    for (double f : BAND_FREQS)
-        eq_graph_add_band(st->graph, f, 0, 1);
-    eq_graph_add_hpf(st->graph, HPF_FREQ, HPF_CODE);
-    eq_graph_add_lpf(st->graph, LPF_FREQ, LPF_CODE);
-    eq_graph_set_handler(
-        st->graph,
+    const strip_page_areas areas = strip_page_build_frame(
+        st, page,
         [](eq_graph*, eq_band* band, void* data) {
             static_cast<input_page_state*>(data)->graph_changed(band);
         },
         st);
-
-    // Bottom area: controls and the step column.
-    QWidget* bottom = flex_box(main, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_START, 8);
-    QWidget* controls = flex_box(bottom, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
-    QWidget* tab_row =
-        flex_box(controls, size_pct(100), size_pct(50), FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
-    for (int k = 0; k < INPUT_TABS; ++k) {
-        value_box* b = value_box_create(tab_row);
-        b->setFont(font_get(TITLE_FONT));
-        b->set_item_font(font_get(VALUE_FONT));
-        b->setMinimumWidth(TAB_MIN_WIDTH);
-        obj_set_size(b, -1, size_pct(100));
-        if (k >= TAB_BAND) b->set_title(QString::number(k - TAB_BAND + 1));
-        st->tabs[k] = b;
-    }
-    QWidget* lower = flex_box(controls, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    QWidget* lower = areas.lower;
     QWidget* left =
-        flex_box(lower, size_pct(36), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
-    QWidget* link_row = flex_box(left, size_pct(100), -1, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, 4);
+        strip_page_box(lower, size_pct(36), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
+    QWidget* link_row =
+        strip_page_box(left, size_pct(100), -1, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, 4);
     obj_set_pad(link_row, 8, 8, 8, 8);
-    st->link = panel_button(link_row, -1, size_pct(100), LINK_RADIUS);
+    st->link = strip_page_button(link_row, -1, size_pct(100), LINK_RADIUS, BORDER);
     st->link->setCheckable(true);
     st->link->set_background(rgb565(COLOR_BUTTON), rgb888(PALETTE_GREEN_MAIN),
                              rgb888(PALETTE_GREEN_MAIN));
-    st->dynamics = panel_button(link_row, size_pct(50), size_pct(100), LINK_RADIUS);
+    st->dynamics = strip_page_button(link_row, size_pct(50), size_pct(100), LINK_RADIUS, BORDER);
     st->dynamics->set_background(rgb565(COLOR_BUTTON), rgb888(PALETTE_BLUE_MAIN));
-    QWidget* tile_row = flex_box(left, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
-    st->gain = make_tile(tile_row, 0);
-    st->balance = make_tile(tile_row, 0);
-    st->phase = make_tile(tile_row, 0);
+    QWidget* tile_row =
+        strip_page_box(left, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    st->gain = strip_page_tile(tile_row, 0);
+    st->balance = strip_page_tile(tile_row, 0);
+    st->phase = strip_page_tile(tile_row, 0);
     param_tile_set_value(st->gain, "0dB");
     param_tile_set_value(st->balance, "L = R");
     param_tile_set_value(st->phase, "0");
@@ -510,50 +397,31 @@ void input_create(QWidget* page, int) {
     box_style(separator, 1, size_pct(100), 0, OPA_COVER, COLOR_SEPARATOR, 0, 0);
 
     QWidget* send_block =
-        flex_box(lower, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 4);
+        strip_page_box(lower, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 4);
     for (int row = 0; row < 2; ++row) {
-        QWidget* r = flex_box(send_block, size_pct(100), -1, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, 4);
+        QWidget* r =
+            strip_page_box(send_block, size_pct(100), -1, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, 4);
         for (int k = 0; k < 5; ++k) {
-            param_tile* t = make_tile(r, SEND_MIN_WIDTH);
+            param_tile* t = strip_page_tile(r, SEND_MIN_WIDTH);
             param_tile_set_value(t, "0.0dB");
             st->sends[row * 5 + k] = t;
         }
     }
 
-    QWidget* step_column =
-        flex_box(bottom, 100, size_pct(100), FLEX_COLUMN, FLEX_SPACE_BETWEEN, FLEX_CENTER, 2);
-
     // Right column: the channel's strip.
-    QWidget* right =
-        flex_box(page, size_pct(12), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 0);
-    right->setMaximumWidth(STRIP_MAX_WIDTH);
-    st->strip = channel_strip_create(right);
+    QWidget* step_column = strip_page_build_strip(st, page, areas);
     channel_strip* s = st->strip;
-    obj_set_size(s, size_pct(100), size_pct(100));
-    s->set_padding(STRIP_PAD);
-    s->set_background(rgb565(COLOR_BUTTON));
-    s->set_border(0, Qt::transparent);
-    s->set_text_color(rgb565(COLOR_WHITE));
-    s->strip_fader()->set_track_color(rgb565(COLOR_STRIP_FADER_LIT));
     s->pan_slider()->setCheckable(true);
     s->pan_slider()->set_checked_glow(rgb565(COLOR_PAN_GLOW), PAN_GLOW_WIDTH, PAN_GLOW_SPREAD,
                                       PAN_GLOW_OPA);
-    s->enter_button()->set_invisible(true);
     channel_strip_set_handler(
         s, [st](channel_strip*, int action, uint32_t) { st->strip_action(action); }, 0);
 
     // The editing model.
     st->model = new edit_model(st, BLOCK_CHANNEL);
     st->model->set_resolver([st](uint16_t id) { return st->edited_id(id); });
-    st->plus = step_button_create(step_column, "+", 1);
-    st->pad = new step_pad(step_column, st->model);
-    st->minus = step_button_create(step_column, "-", -1);
-
-    static const int sub_pages[] = {PAGE_CHARTS};
-    st->sub_host = page_host_create(page, sub_pages, 1);
-    obj_set_floating(st->sub_host, true);
-    obj_set_size(st->sub_host, size_pct(100), size_pct(100));
-    st->sub_host->hide();
+    strip_page_add_steps(st, step_column);
+    strip_page_add_sub_host(st, page, PAGE_CHARTS);
 
     std::vector<QWidget*> members(st->tabs.begin(), st->tabs.end());
     for (QWidget* w : {static_cast<QWidget*>(st->gain), static_cast<QWidget*>(st->balance),

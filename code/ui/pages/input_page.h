@@ -6,26 +6,16 @@
 #include <QWidget>
 #include <array>
 
-#include "pages/edit_model.h"
 #include "pages/meter_driver.h"
-#include "pages/page_framework.h"
-#include "pages/strip_return.h"
+#include "pages/strip_page_frame.h"
 
-class channel_strip;
-class eq_graph;
-class image_view;
-class param_tile;
-class strip_button;
-class value_box;
-struct eq_band;
-
-inline constexpr int INPUT_TABS = 6;    // high-pass, low-pass, bands 1..4
+inline constexpr int INPUT_TABS = STRIP_PAGE_TABS;
 inline constexpr int INPUT_SENDS = 10;  // aux 1..6, effect 1..2, main left, main right
 inline constexpr int INPUT_SEND_MAIN_L = 8;
 inline constexpr int INPUT_SEND_MAIN_R = 9;
 
 // The private record of the input page.
-class input_page_state : public QObject {
+class input_page_state : public QObject, public strip_page_frame {
     Q_OBJECT
   public:
     explicit input_page_state(QWidget* page);
@@ -33,24 +23,12 @@ class input_page_state : public QObject {
 
     QWidget* page;
     int channel = 0;
-    channel_strip* strip = nullptr;
-    eq_graph* graph = nullptr;
-    std::array<value_box*, INPUT_TABS> tabs{};
     param_tile* gain = nullptr;
     param_tile* balance = nullptr;
     param_tile* phase = nullptr;
     std::array<param_tile*, INPUT_SENDS> sends{};
-    image_view* back = nullptr;
-    strip_button* reset = nullptr;
-    strip_button* bypass = nullptr;
     strip_button* link = nullptr;
     strip_button* dynamics = nullptr;
-    strip_button* plus = nullptr;
-    strip_button* minus = nullptr;
-    step_pad* pad = nullptr;
-    edit_model* model = nullptr;
-    page_host* sub_host = nullptr;
-    strip_return back_to;
     meter_driver meters;
 
     // The channel is the first of a configured stereo pair.

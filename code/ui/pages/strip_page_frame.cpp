@@ -1,0 +1,195 @@
+#include "pages/strip_page_frame.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/assets.h"
+#include "core/lang.h"
+#include "model/strip_model.h"
+#include "widgets/channel_strip.h"
+#include "widgets/eq_graph.h"
+#include "widgets/fader.h"
+#include "widgets/image_view.h"
+#include "widgets/kit_layout.h"
+#include "widgets/kit_style.h"
+#include "widgets/param_tile.h"
+#include "widgets/strip_parts.h"
+#include "widgets/theme.h"
+#include "widgets/value_box.h"
+
+namespace {
+
+constexpr int BUTTON_HEIGHT = 48;
+constexpr int BORDER = 2;
+constexpr int TAB_MIN_WIDTH = 120;
+constexpr int TAG_FONT = 22;
+constexpr int TAG_FONT_TWO_LINES = 16;
+constexpr int TAG_PAD = 8;
+constexpr int TAG_PAD_TWO_LINES = 2;
+constexpr int STRIP_PAD = 8;
+constexpr int STRIP_MAX_WIDTH = 140;
+
+constexpr char IMG_BACK[] = "res/common/img_back.png";
+
+// Graph bands before the first enter.
+constexpr double BAND_FREQS[STRIP_PAGE_BANDS] = {50, 223.6068, 1000, 4472.136};
+constexpr double HPF_FREQ = 23;
+constexpr double LPF_FREQ = 16000;
+constexpr int32_t HPF_CODE = 8;
+constexpr int32_t LPF_CODE = 9;
+
+}  // namespace
+
+QString strip_page_tr(const char* source) {
+    return QString::fromUtf8(::tr(source));
+}
+
+QWidget* strip_page_box(QWidget* parent, int w, int h, int flow, int main, int cross, int gap) {
+    auto* box = new QWidget(parent);
+    box_style(box, w, h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
+    flex_setup(box, flow, main, cross, FLEX_CENTER, gap);
+    return box;
+}
+
+strip_button* strip_page_button(QWidget* parent, int w, int h, int radius, int border) {
+    auto* b = new strip_button(QString(), parent);
+    b->setFont(font_get(STRIP_PAGE_TITLE_FONT));
+    b->set_radius(radius);
+    b->set_border(border, rgb565(COLOR_BUTTON_BORDER));
+    b->set_text_color(rgb565(COLOR_WHITE));
+    obj_set_size(b, w, h);
+    return b;
+}
+
+param_tile* strip_page_tile(QWidget* parent, int min_width) {
+    param_tile* t = param_tile_create(parent);
+    t->setFont(font_get(STRIP_PAGE_TITLE_FONT));
+    t->set_value_font(font_get(STRIP_PAGE_VALUE_FONT));
+    obj_set_size(t, -1, size_pct(100));
+    if (min_width > 0) t->setMinimumWidth(min_width);
+    return t;
+}
+
+strip_page_areas strip_page_build_frame(strip_page_frame* f, QWidget* page,
+                                        void (*on_graph)(eq_graph*, eq_band*, void*), void* data) {
+    box_style(page, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_GRAPH_BG, 0, 0);
+    obj_set_pad(page, 1, 1, 0, 3);
+    flex_setup(page, FLEX_ROW, FLEX_START, FLEX_START, FLEX_START, 8);
+
+    QWidget* main = strip_page_box(page, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
+    obj_set_pad(main, 4, 4, 4, 0);
+
+    // Top row: buttons and the graph.
+    QWidget* top =
+        strip_page_box(main, size_pct(100), size_pct(40), FLEX_ROW, FLEX_START, FLEX_START, 8);
+    obj_set_pad(top, 4, 4, 4, 4);
+    QWidget* buttons =
+        strip_page_box(top, 130, size_pct(100), FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, 24);
+    obj_set_pad(buttons, 16, 16, 16, 16);
+    f->back = obj_add_floating(new image_view(), buttons);
+    f->back->set_source(IMG_BACK);
+    f->back->set_clickable(true);
+    obj_set_size(f->back, SIZE_CONTENT, SIZE_CONTENT);
+    obj_align(f->back, ALIGN_TOP_LEFT, 0, 0);
+    f->reset = strip_page_button(buttons, size_pct(100), BUTTON_HEIGHT, 0, BORDER);
+    f->reset->set_background(rgb565(COLOR_BUTTON), rgb565(COLOR_PRESSED_RED));
+    f->bypass = strip_page_button(buttons, size_pct(100), BUTTON_HEIGHT, 0, BORDER);
+    f->bypass->setCheckable(true);
+    f->bypass->set_background(rgb565(COLOR_BUTTON), QColor(), rgb565(COLOR_PRESSED_RED));
+
+    QWidget* eq_area = strip_page_box(top, -1, size_pct(100), FLEX_ROW, FLEX_START, FLEX_START, 0);
+    f->graph = eq_graph_create(eq_area);
+    obj_set_size(f->graph, -1, size_pct(100));
+    f->graph->set_background(rgb565(COLOR_GRAPH_BG));
+    f->graph->set_color(rgb888(PALETTE_RED_MAIN));
+    for (double freq : BAND_FREQS)
+        eq_graph_add_band(f->graph, freq, 0, 1);
+    eq_graph_add_hpf(f->graph, HPF_FREQ, HPF_CODE);
+    eq_graph_add_lpf(f->graph, LPF_FREQ, LPF_CODE);
+    eq_graph_set_handler(f->graph, on_graph, data);
+
+    // Bottom area: controls and the step column.
+    strip_page_areas areas;
+    areas.bottom = strip_page_box(main, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_START, 8);
+    QWidget* controls =
+        strip_page_box(areas.bottom, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
+    QWidget* tab_row =
+        strip_page_box(controls, size_pct(100), size_pct(50), FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    for (int k = 0; k < STRIP_PAGE_TABS; ++k) {
+        value_box* b = value_box_create(tab_row);
+        b->setFont(font_get(STRIP_PAGE_TITLE_FONT));
+        b->set_item_font(font_get(STRIP_PAGE_VALUE_FONT));
+        b->setMinimumWidth(TAB_MIN_WIDTH);
+        obj_set_size(b, -1, size_pct(100));
+        if (k >= STRIP_PAGE_TAB_BAND) b->set_title(QString::number(k - STRIP_PAGE_TAB_BAND + 1));
+        f->tabs[k] = b;
+    }
+    areas.lower = strip_page_box(controls, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
+    return areas;
+}
+
+QWidget* strip_page_build_strip(strip_page_frame* f, QWidget* page, const strip_page_areas& areas) {
+    QWidget* step_column = strip_page_box(areas.bottom, 100, size_pct(100), FLEX_COLUMN,
+                                          FLEX_SPACE_BETWEEN, FLEX_CENTER, 2);
+
+    // Right column: the page's strip.
+    QWidget* right =
+        strip_page_box(page, size_pct(12), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 0);
+    right->setMaximumWidth(STRIP_MAX_WIDTH);
+    f->strip = channel_strip_create(right);
+    channel_strip* s = f->strip;
+    obj_set_size(s, size_pct(100), size_pct(100));
+    s->set_padding(STRIP_PAD);
+    s->set_background(rgb565(COLOR_BUTTON));
+    s->set_border(0, Qt::transparent);
+    s->set_text_color(rgb565(COLOR_WHITE));
+    s->strip_fader()->set_track_color(rgb565(COLOR_STRIP_FADER_LIT));
+    s->enter_button()->set_invisible(true);
+    return step_column;
+}
+
+void strip_page_add_steps(strip_page_frame* f, QWidget* step_column) {
+    f->plus = step_button_create(step_column, "+", 1);
+    f->pad = new step_pad(step_column, f->model);
+    f->minus = step_button_create(step_column, "-", -1);
+}
+
+void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, int sub_page_id) {
+    const int ids[] = {sub_page_id};
+    f->sub_host = page_host_create(page, ids, 1);
+    obj_set_floating(f->sub_host, true);
+    obj_set_size(f->sub_host, size_pct(100), size_pct(100));
+    f->sub_host->hide();
+}
+
+void strip_page_retranslate(strip_page_frame* f) {
+    f->reset->setText(strip_page_tr("复位"));
+    f->bypass->setText(strip_page_tr("直通"));
+    value_box_set_title(f->tabs[STRIP_PAGE_TAB_HPF], ::tr("高通"));
+    value_box_set_title(f->tabs[STRIP_PAGE_TAB_LPF], ::tr("低通"));
+    f->strip->enter_button()->setText(strip_page_tr("进入"));
+    f->strip->mute_button()->setText(strip_page_tr("静音"));
+    f->strip->listen_button()->setText(strip_page_tr("监听"));
+}
+
+void strip_page_set_aux_titles(param_tile* const* sends) {
+    char text[64];
+    for (int n = 1; n <= STRIP_PAGE_AUX_SENDS; ++n) {
+        if (strip_is_stereo(STRIP_AUX, n - 1)) {
+            std::snprintf(text, sizeof text, ::tr("辅助输出%d"), n);
+            param_tile_set_title(sends[n - 1], text);
+        } else {
+            param_tile_set_title(sends[n - 1], strip_long_name(STRIP_AUX, n - 1));
+        }
+    }
+}
+
+void strip_page_set_tag_text(channel_strip* strip, const char* text) {
+    channel_strip_set_tag_text(strip, text);
+    const bool two_lines = std::string(text).find('\n') != std::string::npos;
+    strip->name_tag()->setFont(font_get(two_lines ? TAG_FONT_TWO_LINES : TAG_FONT));
+    box_look look = strip->name_tag()->look();
+    const int pad = two_lines ? TAG_PAD_TWO_LINES : TAG_PAD;
+    look.padding = QMargins(pad, pad, pad, pad);
+    strip->name_tag()->set_look(look);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The frame the strip pages (input, effect, output) share: the top row with the back mark, reset
+// and bypass and the equaliser graph; the tab row of filters and bands; the step column; the
+// strip on the right; and the overlay host of the page's sub page. Each page fills the row
+// under the tabs with its own controls and styles its strip after the frame is built.
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+#include "pages/edit_model.h"
+#include "pages/page_framework.h"
+#include "pages/strip_return.h"
+
+class channel_strip;
+class eq_graph;
+class image_view;
+class param_tile;
+class strip_button;
+class value_box;
+struct eq_band;
+
+inline constexpr int STRIP_PAGE_TABS = 6;  // high-pass, low-pass, bands 1..4
+inline constexpr int STRIP_PAGE_BANDS = 4;
+inline constexpr int STRIP_PAGE_TAB_HPF = 0;
+inline constexpr int STRIP_PAGE_TAB_LPF = 1;
+inline constexpr int STRIP_PAGE_TAB_BAND = 2;
+inline constexpr int STRIP_PAGE_AUX_SENDS = 6;
+inline constexpr int STRIP_PAGE_TITLE_FONT = 20;
+inline constexpr int STRIP_PAGE_VALUE_FONT = 24;
+
+// The widgets and state every strip page keeps; a page's record derives from it.
+struct strip_page_frame {
+    channel_strip* strip = nullptr;
+    eq_graph* graph = nullptr;
+    std::array<value_box*, STRIP_PAGE_TABS> tabs{};
+    image_view* back = nullptr;
+    strip_button* reset = nullptr;
+    strip_button* bypass = nullptr;
+    strip_button* plus = nullptr;
+    strip_button* minus = nullptr;
+    step_pad* pad = nullptr;
+    edit_model* model = nullptr;
+    page_host* sub_host = nullptr;
+    strip_return back_to;
+};
+
+// Where a page puts its own parts.
+struct strip_page_areas {
+    QWidget* bottom = nullptr;  // controls and the step column
+    QWidget* lower = nullptr;   // the row under the tabs, the page's own
+};
+
+// Styles `page` and builds the top row and the tab row into `f`; `on_graph` hears the graph's
+// drags with `data`.
+strip_page_areas strip_page_build_frame(strip_page_frame* f, QWidget* page,
+                                        void (*on_graph)(eq_graph*, eq_band*, void*), void* data);
+// Builds the step column in `areas.bottom` and the strip column on the right with the look all
+// strip pages share; returns the step column, filled by strip_page_add_steps once the page's
+// editing model is made.
+QWidget* strip_page_build_strip(strip_page_frame* f, QWidget* page, const strip_page_areas& areas);
+void strip_page_add_steps(strip_page_frame* f, QWidget* step_column);
+// The hidden overlay host of the page's one sub page.
+void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, int sub_page_id);
+
+// The texts the frame owns.
+void strip_page_retranslate(strip_page_frame* f);
+// The aux send titles: a stereo aux by its number, else by its name.
+void strip_page_set_aux_titles(param_tile* const* sends);
+// The strip's name, smaller on two lines.
+void strip_page_set_tag_text(channel_strip* strip, const char* text);
+
+// The parts the pages build from.
+QWidget* strip_page_box(QWidget* parent, int w, int h, int flow, int main, int cross, int gap);
+strip_button* strip_page_button(QWidget* parent, int w, int h, int radius, int border);
+param_tile* strip_page_tile(QWidget* parent, int min_width);
+QString strip_page_tr(const char* source);
