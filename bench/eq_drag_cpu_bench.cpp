@@ -19,52 +19,29 @@
 #include <vector>
 
 #include "pages/input_page.h"
-#include "sim_process.h"
-#include "surface_session.h"
+#include "surface_bench.h"
 #include "widgets/eq_graph.h"
 #include "widgets/strip_parts.h"
+
+using bench::median;
+using bench::run_event_loop;
+using bench::seconds_of;
 
 namespace {
 
 constexpr int MOVE_MS = 16;
 
-double seconds_of(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-void run_event_loop(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qt_argc = 1;
-    QApplication qapp(qt_argc, argv);
+    const auto [runs, seconds] = bench::windows_of(argc, argv);
+    const bench::offscreen_app qapp(argv);
 
     sim_process sim;
-    if (!sim.start({})) {
-        std::fprintf(stderr, "qxr90-sim did not start from %s\n", QX_BINARY_DIR);
-        return 1;
-    }
     e2e::surface_session surface;
-    const auto port = static_cast<uint16_t>(sim.udp_port);
-    surface.start(port, e2e::loopback_discovery(port));
-    if (!surface.connect_first_device(3000) || !surface.wait_read_finished(8000) ||
-        !surface.show_layer(0) || !surface.strip(STRIP_CHANNEL, 0)) {
-        std::fprintf(stderr, "the surface did not come online with the layer page\n");
+    if (!bench::surface_online(sim, surface)) return 1;
+    if (!surface.show_layer(0) || !surface.strip(STRIP_CHANNEL, 0)) {
+        std::fprintf(stderr, "the layer page did not show\n");
         return 1;
     }
     widget_test::click(surface.strip(STRIP_CHANNEL, 0)->enter_button());

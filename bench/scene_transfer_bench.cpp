@@ -16,15 +16,11 @@
 #include "pages/mode_page.h"
 #include "scene/scene_file.h"
 #include "scene/scene_job.h"
-#include "sim_process.h"
-#include "surface_session.h"
+#include "surface_bench.h"
+
+using bench::median;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 // One job run to its end through the program's own timers; its milliseconds, or -1.
 double run_job(scene_job_kind kind, int scene) {
@@ -49,17 +45,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qapp(qt_argc, argv);
     sim_process sim;
-    if (!sim.start({})) {
-        std::fprintf(stderr, "qxr90-sim did not start\n");
-        return 1;
-    }
     e2e::surface_session surface;
-    const auto port = static_cast<uint16_t>(sim.udp_port);
-    surface.start(port, e2e::loopback_discovery(port));
-    if (!surface.connect_first_device(3000) || !surface.wait_read_finished(8000)) {
-        std::fprintf(stderr, "the surface did not come online\n");
-        return 1;
-    }
+    if (!bench::surface_online(sim, surface)) return 1;
     std::vector<double> reads, uploads;
     for (int i = 0; i < runs; ++i) {
         reads.push_back(run_job(SCENE_JOB_READ, 3));

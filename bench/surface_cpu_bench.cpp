@@ -20,26 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "sim_process.h"
-#include "surface_session.h"
+#include "surface_bench.h"
+
+using bench::median;
+using bench::run_event_loop;
+using bench::seconds_of;
 
 namespace {
 
-double seconds_of(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 double seconds_of(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-}
-
-// The program's own loop (not QTest's polling wait) for `ms` milliseconds.
-void run_event_loop(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Paint events per second by widget class over one more window (after the measured ones,
@@ -70,32 +60,17 @@ void print_paint_census(int seconds) {
                     static_cast<double>(census.pixels[name]) / seconds);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qt_argc = 1;
-    QApplication qapp(qt_argc, argv);
+    const auto [runs, seconds] = bench::windows_of(argc, argv);
+    const bench::offscreen_app qapp(argv);
 
     sim_process sim;
-    if (!sim.start({})) {
-        std::fprintf(stderr, "qxr90-sim did not start from %s\n", QX_BINARY_DIR);
-        return 1;
-    }
     e2e::surface_session surface;
-    const auto port = static_cast<uint16_t>(sim.udp_port);
-    surface.start(port, e2e::loopback_discovery(port));
-    if (!surface.connect_first_device(3000) || !surface.wait_read_finished(8000) ||
-        !surface.show_layer(0) || !QTest::qWaitFor([&] { return surface.meters_lit(); }, 2000)) {
-        std::fprintf(stderr,
-                     "the surface did not come online with the layer page and moving meters\n");
+    if (!bench::surface_online(sim, surface)) return 1;
+    if (!surface.show_layer(0) || !QTest::qWaitFor([&] { return surface.meters_lit(); }, 2000)) {
+        std::fprintf(stderr, "the layer page did not show with moving meters\n");
         return 1;
     }
     {

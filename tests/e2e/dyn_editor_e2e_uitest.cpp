@@ -9,8 +9,7 @@
 
 #include "pages/dyn_editor.h"
 #include "pages/sub_page.h"
-#include "sim_process.h"
-#include "surface_session.h"
+#include "sim_surface_test.h"
 #include "values/value_format.h"
 #include "widgets/dyn_graph.h"
 #include "widgets/kit_layout.h"
@@ -19,31 +18,10 @@
 
 namespace {
 
-constexpr int CONNECT_LIMIT_MS = 3000;
-constexpr int READ_LIMIT_MS = 6000;
 constexpr int ANSWER_LIMIT_MS = 2000;
 
-class dyn_editor_e2e : public ::testing::Test {
+class dyn_editor_e2e : public e2e::online_surface_test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.start({"-v"})) << "qxr90-sim did not start from " QX_BINARY_DIR;
-        drain.setInterval(20);
-        QObject::connect(&drain, &QTimer::timeout, [this] {
-            for (int k = 0; k < 200 && !sim.read_line(0).empty(); ++k) {
-            }
-        });
-        drain.start();
-        surface.start(static_cast<uint16_t>(sim.udp_port),
-                      e2e::loopback_discovery(static_cast<uint16_t>(sim.udp_port)));
-        ASSERT_TRUE(surface.connect_first_device(CONNECT_LIMIT_MS));
-        ASSERT_TRUE(surface.wait_read_finished(READ_LIMIT_MS));
-    }
-    void TearDown() override {
-        drain.stop();
-        surface.stop();
-        sim.stop();
-    }
-
     // An editor in a sub-host over the shown page, opened for `strip`.
     dyn_editor_state* open(int page_id, int strip) {
         QWidget* page = current_page().second;
@@ -69,9 +47,6 @@ class dyn_editor_e2e : public ::testing::Test {
             ANSWER_LIMIT_MS);
     }
 
-    sim_process sim;
-    QTimer drain;
-    e2e::surface_session surface;
     page_host* host = nullptr;
 };
 

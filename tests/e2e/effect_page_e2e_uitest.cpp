@@ -11,8 +11,7 @@
 
 #include "pages/effect_dialog.h"
 #include "pages/effect_page.h"
-#include "sim_process.h"
-#include "surface_session.h"
+#include "sim_surface_test.h"
 #include "values/value_format.h"
 #include "widgets/image_view.h"
 #include "widgets/param_tile.h"
@@ -20,34 +19,12 @@
 
 namespace {
 
-constexpr int CONNECT_LIMIT_MS = 3000;
-constexpr int READ_LIMIT_MS = 6000;
 constexpr int ANSWER_LIMIT_MS = 2000;
 constexpr int TYPES_PER_EFFECT = 16;
 constexpr int PROGRAM_WORDS = 5;
 
-class effect_e2e : public ::testing::Test {
+class effect_e2e : public e2e::sim_surface_test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.start({"-v"})) << "qxr90-sim did not start from " QX_BINARY_DIR;
-        drain.setInterval(20);
-        QObject::connect(&drain, &QTimer::timeout, [this] {
-            for (int k = 0; k < 200 && !sim.read_line(0).empty(); ++k) {
-            }
-        });
-        drain.start();
-        surface.start(static_cast<uint16_t>(sim.udp_port),
-                      e2e::loopback_discovery(static_cast<uint16_t>(sim.udp_port)));
-    }
-    void TearDown() override {
-        drain.stop();
-        surface.stop();
-        sim.stop();
-    }
-    void connect_and_read() {
-        ASSERT_TRUE(surface.connect_first_device(CONNECT_LIMIT_MS));
-        ASSERT_TRUE(surface.wait_read_finished(READ_LIMIT_MS));
-    }
     std::optional<uint16_t> sim_value(uint16_t id) {
         return e2e::read_back(static_cast<uint16_t>(sim.udp_port), id);
     }
@@ -62,16 +39,7 @@ class effect_e2e : public ::testing::Test {
         widget_test::click(w);
         QCoreApplication::processEvents();
     }
-    void save_shot(const char* name) {
-        const QString dir = QStringLiteral(QX_BINARY_DIR "/e2e_shots");
-        QDir().mkpath(dir);
-        EXPECT_TRUE(surface.window()->grab().toImage().save(dir + "/" + name + ".png"));
-    }
     static uint16_t fx(int index, int sub) { return param_id(BLOCK_EFFECT, index, sub); }
-
-    sim_process sim;
-    QTimer drain;
-    e2e::surface_session surface;
 };
 
 TEST_F(effect_e2e, programs_and_a_user_programs_type_reach_the_simulator_and_come_back) {

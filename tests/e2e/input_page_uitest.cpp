@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "pages/input_page.h"
-#include "sim_process.h"
-#include "surface_session.h"
+#include "sim_surface_test.h"
 #include "values/eq_math.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
@@ -22,41 +21,16 @@
 
 namespace {
 
-constexpr int CONNECT_LIMIT_MS = 3000;
-constexpr int READ_LIMIT_MS = 6000;
 constexpr int ANSWER_LIMIT_MS = 3000;
 
-class input_e2e : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.start({"-v"})) << "qxr90-sim did not start from " QX_BINARY_DIR;
-        drain.setInterval(20);
-        QObject::connect(&drain, &QTimer::timeout, [this] {
-            for (int k = 0; k < 200 && !sim.read_line(0).empty(); ++k) {
-            }
-        });
-        drain.start();
-        surface.start(static_cast<uint16_t>(sim.udp_port),
-                      e2e::loopback_discovery(static_cast<uint16_t>(sim.udp_port)));
-    }
-    void TearDown() override {
-        drain.stop();
-        surface.stop();
-        sim.stop();
-    }
-
-    e2e::surface_session surface;
-    sim_process sim;
-    QTimer drain;
-};
+class input_e2e : public e2e::sim_surface_test {};
 
 uint16_t ch1(int sub) {
     return param_id(BLOCK_CHANNEL, 0, sub);
 }
 
 TEST_F(input_e2e, edits_on_channel_1_reach_the_simulator_and_its_changes_reach_the_page) {
-    ASSERT_TRUE(surface.connect_first_device(CONNECT_LIMIT_MS));
-    ASSERT_TRUE(surface.wait_read_finished(READ_LIMIT_MS));
+    ASSERT_NO_FATAL_FAILURE(connect_and_read());
     ASSERT_TRUE(surface.show_layer(0));
     channel_strip* strip = surface.strip(STRIP_CHANNEL, 0);
     ASSERT_NE(strip, nullptr);

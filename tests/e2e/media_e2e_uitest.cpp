@@ -13,41 +13,20 @@
 
 #include "media/media_scanner.h"
 #include "media/player_page.h"
-#include "sim_process.h"
-#include "surface_session.h"
+#include "sim_surface_test.h"
 #include "widgets/image_view.h"
 #include "widgets/stack_view.h"
 #include "widgets/text_list.h"
 
 namespace {
 
-constexpr int CONNECT_LIMIT_MS = 3000;
-constexpr int READ_LIMIT_MS = 6000;
 constexpr int SCAN_LIMIT_MS = 30000;
 constexpr int SIM_SONGS = 121;
 
-class media_e2e : public ::testing::Test {
+class media_e2e : public e2e::online_surface_test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.start({"-v"})) << "qxr90-sim did not start from " QX_BINARY_DIR;
-        drain.setInterval(20);
-        QObject::connect(&drain, &QTimer::timeout, [this] {
-            for (int k = 0; k < 200; ++k) {
-                const std::string line = sim.read_line(0);
-                if (line.empty()) break;
-                if (line.find("media:") != std::string::npos) media_lines.push_back(line);
-            }
-        });
-        drain.start();
-        surface.start(static_cast<uint16_t>(sim.udp_port),
-                      e2e::loopback_discovery(static_cast<uint16_t>(sim.udp_port)));
-        ASSERT_TRUE(surface.connect_first_device(CONNECT_LIMIT_MS));
-        ASSERT_TRUE(surface.wait_read_finished(READ_LIMIT_MS));
-    }
-    void TearDown() override {
-        drain.stop();
-        surface.stop();
-        sim.stop();
+    void sim_line(const std::string& line) override {
+        if (line.find("media:") != std::string::npos) media_lines.push_back(line);
     }
 
     // The media tile of the global bar, tapped; then the scan the module's song total starts.
@@ -74,16 +53,8 @@ class media_e2e : public ::testing::Test {
         widget_test::click(l, QPoint(40, i * PLAYER_ROW_HEIGHT + PLAYER_ROW_HEIGHT / 2));
         QCoreApplication::processEvents();
     }
-    void save_shot(const char* name) {
-        const QString dir = QStringLiteral(QX_BINARY_DIR "/e2e_shots");
-        QDir().mkpath(dir);
-        EXPECT_TRUE(surface.window()->grab().toImage().save(dir + "/" + name + ".png"));
-    }
 
-    sim_process sim;
-    QTimer drain;
     std::vector<std::string> media_lines;
-    e2e::surface_session surface;
 };
 
 TEST_F(media_e2e, the_scan_lists_the_whole_disk_and_a_chosen_song_plays) {

@@ -12,13 +12,10 @@
 #include "app/app_osc.h"
 #include "osc/osc_client.h"
 #include "osc/osc_server.h"
-#include "sim_process.h"
-#include "surface_session.h"
+#include "sim_surface_test.h"
 
 namespace {
 
-constexpr int CONNECT_LIMIT_MS = 3000;
-constexpr int READ_LIMIT_MS = 6000;
 constexpr int ANSWER_LIMIT_MS = 5000;  // a loaded machine may starve the simulator a while
 constexpr int RECALL_LIMIT_MS = 8000;  // acknowledged, then the whole table read again
 
@@ -28,20 +25,10 @@ uint16_t free_port() {
     return probe.port();
 }
 
-class osc_e2e : public ::testing::Test {
+class osc_e2e : public e2e::online_surface_test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.start({"-v"})) << "qxr90-sim did not start from " QX_BINARY_DIR;
-        drain.setInterval(20);
-        QObject::connect(&drain, &QTimer::timeout, [this] {
-            for (int k = 0; k < 200 && !sim.read_line(0).empty(); ++k) {
-            }
-        });
-        drain.start();
-        surface.start(static_cast<uint16_t>(sim.udp_port),
-                      e2e::loopback_discovery(static_cast<uint16_t>(sim.udp_port)));
-        ASSERT_TRUE(surface.connect_first_device(CONNECT_LIMIT_MS));
-        ASSERT_TRUE(surface.wait_read_finished(READ_LIMIT_MS));
+        ASSERT_NO_FATAL_FAILURE(online_surface_test::SetUp());
         ASSERT_TRUE(surface.show_layer(0));
         // As "-osc PORT" sets it; the program starts the server the same way.
         osc_settings_get().port = free_port();
@@ -52,18 +39,13 @@ class osc_e2e : public ::testing::Test {
     }
     void TearDown() override {
         osc.reset();
-        drain.stop();
-        surface.stop();
-        sim.stop();
+        sim_surface_test::TearDown();
     }
 
     std::optional<osc_test::message> wait_for(const std::string& path, int limit_ms) {
         return cue.wait_for(path, limit_ms, [] { QTest::qWait(2); });
     }
 
-    sim_process sim;
-    QTimer drain;
-    e2e::surface_session surface;
     std::unique_ptr<app_osc> osc;
     osc_test::client cue;
 };

@@ -14,16 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "sim_process.h"
-#include "surface_session.h"
+#include "sim_surface_test.h"
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
 #include "widgets/theme.h"
 
 namespace {
 
-constexpr int CONNECT_LIMIT_MS = 3000;
-constexpr int READ_LIMIT_MS = 6000;  // online at the next status tick, re-read 1 s later
 constexpr int ANSWER_LIMIT_MS = 2000;
 
 // Values of the fader at each paint, so that a test can tell the new level was drawn.
@@ -71,56 +68,18 @@ int32_t tenths_of(uint16_t level) {
     return static_cast<int32_t>(std::lround(level_db(level) * 10));
 }
 
-class surface_e2e : public ::testing::Test {
+class surface_e2e : public e2e::sim_surface_test {
   protected:
-    virtual std::vector<std::string> sim_args() const { return {"-v"}; }
-
-    void SetUp() override {
-        ASSERT_TRUE(sim.start(sim_args())) << "qxr90-sim did not start from " QX_BINARY_DIR;
-        // Keep the simulator's event lines flowing so that its output pipe never fills. A
-        // zero wait only takes what is there, so the drain never holds up the pump timer.
-        drain.setInterval(20);
-        QObject::connect(&drain, &QTimer::timeout, [this] {
-            for (int k = 0; k < 200 && !sim.read_line(0).empty(); ++k) {
-            }
-        });
-        drain.start();
-        surface.start(static_cast<uint16_t>(sim.udp_port),
-                      e2e::loopback_discovery(static_cast<uint16_t>(sim.udp_port)));
-    }
-    void TearDown() override {
-        drain.stop();
-        surface.stop();
-        sim.stop();
-    }
-
-    // "Connect" from the device list, then the run up to the end of the re-read.
-    void connect_and_read(const std::function<void()>& each_pass = {}) {
-        ASSERT_TRUE(surface.connect_first_device(CONNECT_LIMIT_MS));
-        ASSERT_TRUE(surface.wait_read_finished(READ_LIMIT_MS, each_pass))
-            << "online " << int(app.link_online) << " re-read " << int(app.resync_done)
-            << " complete " << read_complete() << " box " << loading_box_visible();
-    }
-
     // The data center changes values, as a user at the mixer would.
     void sim_set(uint16_t id, uint16_t value) {
         sim.command("set " + std::to_string(id) + " " + std::to_string(value));
     }
 
-    QString shot_path(const char* name) {
-        const QString dir = QStringLiteral(QX_BINARY_DIR "/e2e_shots");
-        QDir().mkpath(dir);
-        return dir + "/" + name + ".png";
-    }
     void save_shot(const char* name) {
         const QImage img = surface.window()->grab().toImage();
         EXPECT_EQ(img.size(), QSize(host_window::WIDTH, host_window::HEIGHT));
         EXPECT_TRUE(img.save(shot_path(name))) << name;
     }
-
-    sim_process sim;
-    QTimer drain;
-    e2e::surface_session surface;
 };
 
 TEST_F(surface_e2e, connect_from_the_device_list_goes_online_and_reads_the_whole_table) {

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "pages/settings_frame.h"
-#include "sim_process.h"
-#include "surface_session.h"
+#include "sim_surface_test.h"
 #include "system/copy_page.h"
 #include "system/lock_dialogs.h"
 #include "system/sys_page.h"
@@ -21,31 +20,16 @@
 
 namespace {
 
-constexpr int CONNECT_LIMIT_MS = 3000;
-constexpr int READ_LIMIT_MS = 6000;
 constexpr int ANSWER_LIMIT_MS = 3000;
 constexpr char PASSWORD_VARIABLE[] = "QX_E2E_SYSTEM_PASSWORD";
 
-class system_e2e : public ::testing::Test {
+class system_e2e : public e2e::sim_surface_test {
   protected:
+    void SetUp() override {}  // each test starts the simulator with its own arguments
     void start(std::vector<std::string> args) {
         args.insert(args.end(), {"--password-env", PASSWORD_VARIABLE});
-        ASSERT_TRUE(sim.start(args, false, {{PASSWORD_VARIABLE, "old12345"}}));
-        drain.setInterval(20);
-        QObject::connect(&drain, &QTimer::timeout, [this] {
-            for (int k = 0; k < 200 && !sim.read_line(0).empty(); ++k) {
-            }
-        });
-        drain.start();
-        const auto port = static_cast<uint16_t>(sim.udp_port);
-        surface.start(port, e2e::loopback_discovery(port));
-        ASSERT_TRUE(surface.connect_first_device(CONNECT_LIMIT_MS));
-        ASSERT_TRUE(surface.wait_read_finished(READ_LIMIT_MS));
-    }
-    void TearDown() override {
-        drain.stop();
-        surface.stop();
-        sim.stop();
+        ASSERT_NO_FATAL_FAILURE(start_sim_and_surface(args, {{PASSWORD_VARIABLE, "old12345"}}));
+        ASSERT_NO_FATAL_FAILURE(connect_and_read());
     }
 
     void tap(QWidget* w) {
@@ -78,10 +62,6 @@ class system_e2e : public ::testing::Test {
         drain.start();
         return t;
     }
-
-    sim_process sim;
-    QTimer drain;
-    e2e::surface_session surface;
 };
 
 TEST_F(system_e2e, a_new_device_name_shows_on_the_system_page_and_in_the_device_list) {

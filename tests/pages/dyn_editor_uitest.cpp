@@ -18,6 +18,7 @@
 #include "core/lang.h"
 #include "pages/dyn_editor.h"
 #include "pages/edit_model.h"
+#include "pages/home_fixture.h"
 #include "pages/page_framework.h"
 #include "pages/sub_page.h"
 #include "protocol/engine.h"
@@ -159,18 +160,8 @@ class dyn_editor_ui : public testing::Test {
         window.reset();
     }
 
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            obj_update_layout(window.get());
-        }
-    }
-    void run_for(uint32_t ms) {
-        for (uint32_t t = 0; t < ms; t += 10) {
-            clock.advance(10);
-            ui_timer_handler();
-        }
-    }
+    void settle() { home_test::settle_layout(window.get()); }
+    void run_for(uint32_t ms) { home_test::run_timers(clock, ms); }
 
     // The input page of a channel with its editor open, as the dynamics button opens it.
     dyn_editor_state* open_charts(int channel) {

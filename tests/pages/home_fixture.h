@@ -52,6 +52,22 @@ class routed_hooks final : public param_hooks {
     }
 };
 
+// Runs pending layout work (the flex layouts settle on posted layout requests).
+inline void settle_layout(QWidget* window) {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        obj_update_layout(window);
+    }
+}
+
+// Advances the clock in 10 ms steps, running the due timers after each.
+inline void run_timers(manual_clock& clock, uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 10) {
+        clock.advance(10);
+        ui_timer_handler();
+    }
+}
+
 class home_screen : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -97,21 +113,8 @@ class home_screen : public ::testing::Test {
         window.reset();
     }
 
-    // Runs pending layout work (the flex layouts settle on posted layout requests).
-    void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            obj_update_layout(window.get());
-        }
-    }
-
-    // Advances the clock in 10 ms steps, running the due timers after each.
-    void run_for(uint32_t ms) {
-        for (uint32_t t = 0; t < ms; t += 10) {
-            clock.advance(10);
-            ui_timer_handler();
-        }
-    }
+    void settle() { settle_layout(window.get()); }
+    void run_for(uint32_t ms) { run_timers(clock, ms); }
 
     // A tap anywhere on the screen, in the coordinates of w, through the window.
     void tap(QWidget* w, QPoint at) { click(w, at); }
