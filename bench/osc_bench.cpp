@@ -169,8 +169,9 @@ int main(int argc, char** argv) {
         last = now;
     });
     beat.start(5);
-    QTest::qWaitFor([&] { return done.load(); }, 5000);
-    QTest::qWaitFor(
+    // A burst that never completes shows in the counts printed below.
+    (void)QTest::qWaitFor([&] { return done.load(); }, 5000);
+    (void)QTest::qWaitFor(
         [&] {
             return osc_server_counters().writes - before.writes >= static_cast<uint32_t>(BURST);
         },
