@@ -10,12 +10,21 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace osc_test {
+
+// Arguments are aligned to 4 bytes only: read them by copying.
+template <typename T>
+T read_arg(const lo_arg* a) {
+    T v;
+    std::memcpy(&v, a, sizeof v);
+    return v;
+}
 
 // One received message: address, type tags and the arguments as numbers or texts.
 struct message {
@@ -97,13 +106,13 @@ class client {
         for (size_t i = 0; i < out.types.size(); ++i) {
             switch (out.types[i]) {
                 case LO_FLOAT:
-                    out.numbers.push_back(argv[i]->f);
+                    out.numbers.push_back(read_arg<float>(argv[i]));
                     break;
                 case LO_INT32:
-                    out.numbers.push_back(argv[i]->i);
+                    out.numbers.push_back(read_arg<int32_t>(argv[i]));
                     break;
                 case LO_STRING:
-                    out.texts.emplace_back(&argv[i]->s);
+                    out.texts.emplace_back(reinterpret_cast<const char*>(argv[i]));
                     break;
                 default:
                     break;

@@ -57,16 +57,25 @@ bool surface_locked() {
     return param_get(PARAM_LOCK_STATE) != 0;
 }
 
+// OSC aligns arguments to 4 bytes only, so 8-byte values (and the union itself) may sit
+// misaligned: read them by copying.
+template <typename T>
+T arg_as(const lo_arg* a) {
+    T v;
+    std::memcpy(&v, a, sizeof v);
+    return v;
+}
+
 std::optional<double> number_arg(char type, const lo_arg* a) {
     switch (type) {
         case LO_FLOAT:
-            return a->f;
+            return arg_as<float>(a);
         case LO_DOUBLE:
-            return a->d;
+            return arg_as<double>(a);
         case LO_INT32:
-            return a->i;
+            return arg_as<int32_t>(a);
         case LO_INT64:
-            return static_cast<double>(a->h);
+            return static_cast<double>(arg_as<int64_t>(a));
         case LO_TRUE:
             return 1.0;
         case LO_FALSE:
@@ -237,7 +246,7 @@ void server::handle_name(const endpoint& from, const char* path, const osc_route
     if (argc != 1 || (types[0] != LO_STRING && types[0] != LO_SYMBOL))
         return error(from, path, "one text expected");
     if (surface_locked()) return error(from, path, "the surface is locked");
-    const char* text = &argv[0]->s;
+    const char* text = reinterpret_cast<const char*>(argv[0]);
     if (strip) {
         strip_name_set(r.number, text);
         // The surface relabels the strip; the program's hook tells the subscribers too.
