@@ -10,6 +10,7 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "link/frame.h"
+#include "media/listing_packet.h"
 #include "media/media_scanner.h"
 #include "protocol/engine.h"
 #include "protocol/messages.h"
@@ -33,28 +34,7 @@ bytes media_frame(const bytes& payload12) {
     return out;
 }
 
-// A listing packet: start, L, kind, item, flags, spare, entry id, name, checksum.
-bytes listing(uint8_t kind, uint16_t item, uint8_t flags, uint32_t id, const bytes& name) {
-    const uint16_t l = static_cast<uint16_t>(10 + name.size());
-    bytes p = {0xAA,
-               static_cast<uint8_t>(l >> 8),
-               static_cast<uint8_t>(l),
-               kind,
-               static_cast<uint8_t>(item >> 8),
-               static_cast<uint8_t>(item),
-               flags,
-               0,
-               static_cast<uint8_t>(id >> 24),
-               static_cast<uint8_t>(id >> 16),
-               static_cast<uint8_t>(id >> 8),
-               static_cast<uint8_t>(id)};
-    p.insert(p.end(), name.begin(), name.end());
-    uint8_t sum = 0;
-    for (uint8_t b : p)
-        sum = static_cast<uint8_t>(sum + b);
-    p.push_back(sum);
-    return p;
-}
+using media_test::listing;
 
 bytes ascii(const std::string& s) {
     return bytes(s.begin(), s.end());

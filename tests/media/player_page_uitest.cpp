@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "media/listing_packet.h"
 #include "media/media_scanner.h"
 #include "media/player_page.h"
 #include "pages/home_fixture.h"
@@ -29,28 +30,7 @@ struct capture_link : protocol_io {
     void peer_clear() override {}
 };
 
-bytes listing(uint8_t kind, uint16_t item, uint8_t flags, uint32_t id, const std::string& name) {
-    const uint16_t l = static_cast<uint16_t>(10 + name.size());
-    bytes p = {0xAA,
-               static_cast<uint8_t>(l >> 8),
-               static_cast<uint8_t>(l),
-               kind,
-               static_cast<uint8_t>(item >> 8),
-               static_cast<uint8_t>(item),
-               flags,
-               0,
-               static_cast<uint8_t>(id >> 24),
-               static_cast<uint8_t>(id >> 16),
-               static_cast<uint8_t>(id >> 8),
-               static_cast<uint8_t>(id)};
-    for (char c : name)
-        p.push_back(static_cast<uint8_t>(c));
-    uint8_t sum = 0;
-    for (uint8_t b : p)
-        sum = static_cast<uint8_t>(sum + b);
-    p.push_back(sum);
-    return p;
-}
+using media_test::listing;
 
 // A small disk: ids 1.. in this order; folders list their children.
 struct test_entry {
