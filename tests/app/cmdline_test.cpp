@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
     cmdline, parse_rows,
     ::testing::Values(
         parse_row{"address",
-                  {"-ip", "192.168.1.20"},
+                  {"-ip", "192.0.2.20"},
                   -1,
-                  inet_addr("192.168.1.20"),
+                  inet_addr("192.0.2.20"),
                   "parse cmdline finished!"},
         parse_row{"loopback_with_other_options",
                   {"-ps", "1", "-ip", "127.0.0.1", "-gbar", "0"},
@@ -104,12 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         parse_row{"no_peer", {"-ip", "0.0.0.0"}, 1, 0, "invalid address '0.0.0.0'"},
         parse_row{"broadcast", {"-ip", "255.255.255.255"}, 1, 0, "invalid address"},
         parse_row{"multicast", {"-ip", "239.1.2.3"}, 1, 0, "invalid address"},
-        parse_row{"trailing_text", {"-ip", "10.0.0.1;reboot"}, 1, 0, "invalid address"},
+        parse_row{"trailing_text", {"-ip", "192.0.2.1;reboot"}, 1, 0, "invalid address"},
         parse_row{"unknown_option", {"-osc2", "9000"}, 1, 0, "unknow parameter '-osc2'!\n"},
         parse_row{"first_pass_options_are_skipped",
-                  {"-wdc", "-ip", "10.0.0.1"},
+                  {"-wdc", "-ip", "192.0.2.1"},
                   -1,
-                  inet_addr("10.0.0.1"),
+                  inet_addr("192.0.2.1"),
                   ""}),
     [](const ::testing::TestParamInfo<parse_row>& info) { return std::string(info.param.name); });
 
