@@ -124,6 +124,14 @@ inline uint16_t be16_at(const bytes& f, size_t at) {
     return static_cast<uint16_t>(f[at] << 8 | f[at + 1]);
 }
 
+// The id/value pairs of a frame.
+inline std::vector<param_pair> pairs_of(const bytes& f) {
+    std::vector<param_pair> out;
+    for (size_t at = 3; at + 4 <= f.size() - 2; at += 4)
+        out.push_back({be16_at(f, at), be16_at(f, at + 2)});
+    return out;
+}
+
 // Every call of the engine, in order, as text: the frames it sends ("send <type>") and the
 // hooks it calls.
 struct event_log {

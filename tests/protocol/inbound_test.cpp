@@ -19,18 +19,46 @@ TEST_F(inbound, read_response_stores_values_answers_reads_and_keeps_writes) {
     param_request(101);
     param_store(100, 7);  // a pending write of the same id
     feed(MSG_PARAM_READ, pairs({{100, 1234}, {101, 55}, {2619, 9}, {40, 3}}));
-    EXPECT_EQ(param_get(100), 1234);
+    EXPECT_EQ(param_get(100), 7);
     EXPECT_EQ(param_get(101), 55);
     EXPECT_EQ(param_get(40), 3);  // volatile values are stored, just not announced
     EXPECT_FALSE(param_read_pending(100));
     EXPECT_FALSE(param_read_pending(101));
     EXPECT_EQ(param_read_state(100) & 0x3F, 0);
     EXPECT_TRUE(param_write_pending(100));
-    EXPECT_TRUE(log.has("param_changed 100 1234 read"));
+    EXPECT_FALSE(log.has("param_changed 100 1234 read"));
     EXPECT_TRUE(log.has("param_changed 101 55 read"));
     EXPECT_FALSE(log.has("param_changed 40 3 read"));
     EXPECT_EQ(app.link_online, 1);
     EXPECT_EQ(app.last_heartbeat_ms, clock.now());
+}
+
+// A report that crosses a write still on its way (a read answer sent before the write
+// arrived, another client's change) never replaces the value set here: the write carries it
+// out, its acknowledgement settles it, and later reports apply again.
+TEST_F(inbound, a_report_crossing_a_pending_write_keeps_the_value_set_here) {
+    for (const uint8_t type : {MSG_PARAM_READ, MSG_PARAM_NOTIFY}) {
+        SCOPED_TRACE(int{type});
+        param_put(300, 1);
+        link.sent.clear();
+        param_store(300, 7);
+        feed(type, pairs({{300, 1}}));
+        EXPECT_EQ(param_get(300), 7);
+        tick();
+        const auto frames = link.of_type(MSG_PARAM_WRITE);
+        ASSERT_GE(frames.size(), 1u);
+        const auto sent = pairs_of(frames[0]);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].value, 7);
+
+        feed(MSG_PARAM_WRITE, pairs({{300, 7}}));
+        EXPECT_FALSE(param_write_pending(300));
+        log.lines.clear();
+        feed(type, pairs({{300, 9}}));
+        EXPECT_EQ(param_get(300), 9);
+        EXPECT_TRUE(log.has(type == MSG_PARAM_READ ? "param_changed 300 9 read"
+                                                   : "param_changed 300 9 dc"));
+    }
 }
 
 TEST_F(inbound, every_read_response_is_a_heartbeat_even_without_pairs) {

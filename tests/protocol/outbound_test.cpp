@@ -18,13 +18,6 @@ std::vector<uint16_t> ids_of(const bytes& f) {
     return ids;
 }
 
-std::vector<param_pair> pairs_of(const bytes& f) {
-    std::vector<param_pair> out;
-    for (size_t at = 3; at + 4 <= f.size() - 2; at += 4)
-        out.push_back({be16_at(f, at), be16_at(f, at + 2)});
-    return out;
-}
-
 // ---- Parameter writes ----
 
 TEST_F(outbound, unacknowledged_write_is_sent_four_times_120_ms_apart_then_dropped) {

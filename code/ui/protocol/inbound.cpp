@@ -52,15 +52,23 @@ bool surface_locked() {
     return param_hooks_get().surface_locked();
 }
 
+// A value set here and not yet acknowledged is newer than any report that crosses it: a
+// read answer sent before the write reached the data center would otherwise replace it, and
+// the write would then carry the old value out. The write's acknowledgement, or the re-read
+// after it is given up, brings the table back to the data center's value.
+bool write_outstanding(uint16_t id) {
+    return param_write_marks().test(id);
+}
+
 // Types 6 and 37: reported values go into the table without a write mark and answer their
-// pending reads; a pending write of the same id stays.
+// pending reads; a pending write of the same id stays, and so does its value.
 void apply_values(const uint8_t* f, int len) {
     const int n = pair_count(len);
     bool stored = false;
     for (int i = 0; i < n; ++i) {
         param_pair p = pair_at(f, i);
         if (p.id > PARAM_LAST) continue;
-        param_put(p.id, p.value);
+        if (!write_outstanding(p.id)) param_put(p.id, p.value);
         param_read_marks().settle(p.id);
         engine().read_rounds[p.id] = 0;
         stored = true;
@@ -81,7 +89,7 @@ void announce(const uint8_t* f, int len, bool from_data_center) {
             mode_lock_hooks_get().lock_state_changed(s.lock_seen);
             if (!s.lock_seen) panel_refresh();
         }
-        if (p.id > PARAM_LAST) continue;
+        if (p.id > PARAM_LAST || write_outstanding(p.id)) continue;
         if (from_data_center) {
             if (p.id == PARAM_CURRENT_MODE) mode_changed_resync();
             if (p.id == PARAM_HEADPHONE && read_complete()) media_hooks_get().headphone_refresh();
