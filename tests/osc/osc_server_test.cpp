@@ -3,6 +3,7 @@
 // names. The clock is driven by hand; the server is polled as the main loop polls it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "osc/osc_server.h"
 #include "osc_client.h"
 #include "protocol/engine.h"
+#include "protocol/engine_fixture.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 
@@ -26,9 +28,12 @@ class osc_server_test : public ::testing::Test {
     manual_clock clock{5000};
     osc_test::client cue;
 
+    fake_link link;
+
     void SetUp() override {
         core_state_reset();
         protocol_init();
+        protocol_io_set(&link);
         ASSERT_TRUE(cue.ok());
         start({});
     }
@@ -89,9 +94,22 @@ TEST_F(osc_server_test, writes_go_through_the_table_marked_for_sending_with_retr
         settle();
     EXPECT_EQ(param_get(fader), LEVEL_ON_FLAG | 1100);
     EXPECT_TRUE(param_write_pending(fader));
-    EXPECT_EQ(param_write_state(fader) >> 3 & 7, 4) << "four attempts, as a page's write";
+    EXPECT_EQ(param_write_state(fader) >> 3 & 7, 3) << "sent once, three attempts left";
     EXPECT_EQ(param_get(on), 0);
     EXPECT_TRUE(param_write_pending(on));
+    // On the wire at once, before any tick: each value once.
+    std::vector<param_pair> sent;
+    for (const bytes& f : link.of_type(MSG_PARAM_WRITE))
+        for (const param_pair& p : pairs_of(f))
+            sent.push_back(p);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [&](const param_pair& p) {
+                                return p.id == fader && p.value == (LEVEL_ON_FLAG | 1100);
+                            }),
+              1);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [&](const param_pair& p) { return p.id == on && p.value == 0; }),
+              1);
     EXPECT_EQ(param_get(PARAM_MAIN_LEFT_FADER) & LEVEL_BITS, 1300);
     EXPECT_EQ(osc_server_counters().writes, 3u);
     EXPECT_EQ(osc_server_counters().errors, 0u);

@@ -35,6 +35,56 @@ TEST_F(outbound, unacknowledged_write_is_sent_four_times_120_ms_apart_then_dropp
     EXPECT_FALSE(writes_pending());
 }
 
+// A remote control's set leaves between ticks: only writes never sent yet go, each once, and
+// the tick then resends them with four attempts in all, never sooner than 120 ms apart.
+TEST_F(outbound, fresh_writes_leave_between_ticks_and_keep_their_resend_period) {
+    tick();  // the tick deadline runs
+    param_store(300, 5);
+    tick();            // 300 sent on the tick: a resend, not fresh any more
+    clock.advance(7);  // between ticks
+    for (int id = 400; id < 461; ++id)
+        param_store(id, static_cast<uint16_t>(id));
+    link.sent.clear();
+    write_fresh_now();
+    auto frames = link.of_type(MSG_PARAM_WRITE);
+    ASSERT_EQ(frames.size(), 2u);  // sixty pairs, then the sixty-first; 300 not among them
+    EXPECT_EQ(pairs_of(frames[0]).size(), 60u);
+    EXPECT_EQ(pairs_of(frames[0]).front().id, 400);
+    ASSERT_EQ(pairs_of(frames[1]).size(), 1u);
+    EXPECT_EQ(pairs_of(frames[1]).front().value, 460);
+    link.sent.clear();
+    write_fresh_now();
+    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty()) << "each fresh write goes once";
+
+    bytes ack = pairs({{300, 5}});
+    for (int id = 400; id < 461; ++id) {
+        const bytes one = pairs({{static_cast<uint16_t>(id), static_cast<uint16_t>(id)}});
+        ack.insert(ack.end(), one.begin(), one.end());
+    }
+    feed(MSG_PARAM_WRITE, ack);
+    ASSERT_FALSE(param_write_pending(300));
+    ASSERT_FALSE(param_write_pending(460));
+
+    clock.advance(11);
+    param_store(500, 1);
+    link.sent.clear();
+    write_fresh_now();
+    ASSERT_EQ(link.of_type(MSG_PARAM_WRITE).size(), 1u);
+    const uint32_t first_at = clock.now();
+    std::vector<uint32_t> resent_at;
+    for (int i = 0; i < 40; ++i) {
+        link.sent.clear();
+        tick();
+        if (!link.of_type(MSG_PARAM_WRITE).empty()) resent_at.push_back(clock.now());
+    }
+    ASSERT_EQ(resent_at.size(), 3u);  // four attempts in all
+    EXPECT_GE(resent_at[0] - first_at, 120u);
+    EXPECT_LE(resent_at[0] - first_at, 140u);
+    for (size_t i = 1; i < resent_at.size(); ++i)
+        EXPECT_EQ(resent_at[i] - resent_at[i - 1], 120u);
+    EXPECT_FALSE(writes_pending());
+}
+
 // The last attempt is awaited one resend period; unanswered, the value is read back, so the
 // surface shows what the mixer really holds.
 TEST_F(outbound, a_write_given_up_is_read_back_unless_answered_or_written_again) {

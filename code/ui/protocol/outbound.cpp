@@ -1,5 +1,6 @@
 #include "protocol/outbound.h"
 
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -177,6 +178,29 @@ void write_scheduler_step() {
         put_be16(payload + pairs * PAIR_SIZE + 2, param_get(id));
         ++pairs;
     });
+    if (pairs > 0) send_message(MSG_PARAM_WRITE, payload, pairs * PAIR_SIZE);
+}
+
+void write_fresh_now() {
+    pending_marks<PARAM_COUNT>& writes = param_write_marks();
+    if (!writes.pending) return;
+    uint8_t payload[PAIRS_PER_FRAME * PAIR_SIZE];
+    int pairs = 0;
+    for (size_t word = 0; word < writes.bits.size(); ++word) {
+        for (uint32_t bits = writes.bits[word]; bits != 0; bits &= bits - 1) {
+            const size_t id = word * 32 + static_cast<size_t>(std::countr_zero(bits));
+            uint8_t& state = writes.state[id];
+            if (state != retry_fresh(state)) continue;  // sent before: the tick resends it
+            retry_step(state);
+            state = retry_make(state, retry_attempts(state), RETRY_WAIT_AFTER_SEND + 1);
+            put_be16(payload + pairs * PAIR_SIZE, static_cast<uint16_t>(id));
+            put_be16(payload + pairs * PAIR_SIZE + 2, param_get(static_cast<int>(id)));
+            if (++pairs == PAIRS_PER_FRAME) {
+                send_message(MSG_PARAM_WRITE, payload, pairs * PAIR_SIZE);
+                pairs = 0;
+            }
+        }
+    }
     if (pairs > 0) send_message(MSG_PARAM_WRITE, payload, pairs * PAIR_SIZE);
 }
 

@@ -18,6 +18,10 @@ void mode_name_read_step();
 void mode_name_write_step();
 void strip_name_read_step();
 void strip_name_write_step();
+// Writes never sent yet go out now, between ticks (up to 60 pairs a frame), for a remote
+// control whose set should not wait for the next tick. Their first resend comes one tick
+// later than a tick-sent write's, so it is never sooner than the usual resend period.
+void write_fresh_now();
 // The 20 ms tick: writes, recall, save, mode-name reads and writes, strip-name reads and
 // writes, in this order.
 void tick_schedulers_run();
