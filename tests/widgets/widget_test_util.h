@@ -5,6 +5,9 @@
 
 #include <QColor>
 #include <QDir>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -28,10 +31,24 @@ inline void load_fonts() {
     (void)loaded;
 }
 
+// The native window a widget is seen in, and where point `at` of w lies in it: a screen
+// drawn through a scaling view is reached through that view, as the pointer reaches it.
+inline QWidget* native_top(QWidget* w, QPoint at, QPoint& in_window) {
+    QWidget* top = w->window();
+    in_window = w->mapTo(top, at);
+    QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
+    if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty()) return top;
+    QGraphicsView* view = proxy->scene()->views().first();
+    const QPoint in_view = view->mapFromScene(proxy->mapToScene(QPointF(in_window)));
+    QWidget* host = view->viewport()->window();
+    in_window = view->viewport()->mapTo(host, in_view);
+    return host;
+}
+
 // Sends a mouse event to the top-level window of w at a point given in w's coordinates.
 inline void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-    QWidget* top = w->window();
-    const QPoint in_window = w->mapTo(top, at);
+    QPoint in_window;
+    QWidget* top = native_top(w, at, in_window);
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, in_window, in_window, top->mapToGlobal(in_window), button, held,
                   Qt::NoModifier);

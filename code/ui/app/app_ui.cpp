@@ -36,7 +36,7 @@ void build_ui(host_window* window) {
     protocol_init();
     transport_open();
     page_registry_init();
-    ui_top_layer_set(window);
+    ui_top_layer_set(window->surface());
     notice_overlay_create();
     if (app.show_global_bar) global_bar_create(window->root());
     page_host* root = page_host_create(window->root(), ROOT_PAGES, 8);

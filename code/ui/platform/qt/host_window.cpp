@@ -2,13 +2,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "core/app_state.h"
 #include "core/encoder.h"
@@ -27,49 +32,141 @@ QPoint centred_origin(const QRect& area, QSize size) {
            QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
 }
 
+double fit_scale(QSize size) {
+    if (size.width() <= 0 || size.height() <= 0) return 1.0;
+    return std::min(static_cast<double>(size.width()) / host_window::WIDTH,
+                    static_cast<double>(size.height()) / host_window::HEIGHT);
+}
+
+namespace {
+
+// The view the screen is drawn through; it reports its first painted frame.
+class screen_view final : public QGraphicsView {
+  public:
+    screen_view(QGraphicsScene* scene, QWidget* parent, std::function<void()> painted)
+        : QGraphicsView(scene, parent), painted_(std::move(painted)) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QGraphicsView::paintEvent(event);
+        if (painted_) {
+            auto once = std::move(painted_);
+            painted_ = nullptr;
+            once();
+        }
+    }
+
+  private:
+    std::function<void()> painted_;
+};
+
+}  // namespace
+
 host_window::host_window(QWidget* parent) : QWidget(parent) {
     setWindowTitle("QX-R90");
     resize(WIDTH, HEIGHT);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    root_ = new QWidget(this);
+
+    surface_ = new QWidget(this);
+    surface_->setFixedSize(WIDTH, HEIGHT);
+    root_ = new QWidget(surface_);
+    root_->setGeometry(0, 0, WIDTH, HEIGHT);
     root_layout_ = new QVBoxLayout(root_);
     root_layout_->setContentsMargins(0, 0, 0, 0);
     root_layout_->setSpacing(0);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(root_);
+
+    scene_ = new QGraphicsScene(this);
+    scene_->setBackgroundBrush(Qt::black);
+    scene_->setSceneRect(0, 0, WIDTH, HEIGHT);
+    proxy_ = new QGraphicsProxyWidget;
+    scene_->addItem(proxy_);
+    auto* view = new screen_view(scene_, this, [this] { painted(); });
+    view_ = view;
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setAlignment(Qt::AlignCenter);
+    view_->setBackgroundBrush(Qt::black);
+    view_->setRenderHints(QPainter::SmoothPixmapTransform);
+    view_->hide();
+
     // The wheel is one global stepping control, whatever widget is under the pointer.
     qApp->installEventFilter(this);
 }
 
 host_window::~host_window() {
     qApp->removeEventFilter(this);
+    // Out of the scene first: the proxy watches the screen and would hear it go.
+    if (scaled()) proxy_->setWidget(nullptr);
+    delete surface_;
+    delete view_;
+    delete scene_;
 }
 
 void host_window::show_by_screen_size() {
     QScreen* screen = QGuiApplication::primaryScreen();
-    QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, WIDTH, HEIGHT);
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, WIDTH, HEIGHT);
     if (avail.width() >= WIDTH && avail.height() >= HEIGHT) {
+        resize(WIDTH, HEIGHT);
         move(centred_origin(avail, {WIDTH, HEIGHT}));
         show();
     } else {
+        // Without a window manager a maximise request does nothing: fill the free area first.
+        setGeometry(avail);
         showMaximized();
     }
+}
+
+QPoint host_window::surface_origin() const {
+    if (!scaled()) return surface_->pos();
+    return view_->mapFromScene(QPointF(0, 0)) + view_->pos();
+}
+
+bool host_window::scaled() const {
+    return proxy_->widget() == surface_;
+}
+
+// At its own size the screen is a plain child of the window: drawing through the view renders
+// the whole widget tree for every update, which costs about twice the CPU with live meters.
+// At any other scale it is drawn through the view.
+void host_window::resizeEvent(QResizeEvent*) {
+    scale_ = fit_scale(size());
+    if (scale_ == 1.0) {
+        if (scaled()) {
+            proxy_->setWidget(nullptr);
+            surface_->setParent(this);
+            view_->hide();
+        }
+        surface_->move(centred_origin(rect(), surface_->size()));
+        surface_->show();
+        return;
+    }
+    if (!scaled()) {
+        surface_->setParent(nullptr);
+        proxy_->setWidget(surface_);
+    }
+    view_->setGeometry(rect());
+    view_->setTransform(QTransform::fromScale(scale_, scale_));
+    view_->centerOn(WIDTH / 2.0, HEIGHT / 2.0);
+    view_->show();
+}
+
+void host_window::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    painted();
+}
+
+void host_window::painted() {
+    if (painted_) return;
+    painted_ = true;
+    emit first_frame();
 }
 
 void host_window::closeEvent(QCloseEvent* event) {
     app.quit_requested = 1;
     event->accept();
     QApplication::quit();
-}
-
-void host_window::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    if (!painted_) {
-        painted_ = true;
-        emit first_frame();
-    }
 }
 
 void host_window::set_wheel_target(std::function<bool(QWidget*, int)> target) {
@@ -83,23 +180,35 @@ void host_window::toggle_full_screen() {
         showFullScreen();
 }
 
+bool host_window::is_ours(const QWidget* w) const {
+    return w && (w->window() == this || w->window() == surface_);
+}
+
+// The widget of the screen at a point of `watched`: through the scaling for the view itself.
+QWidget* host_window::under_pointer(QWidget* watched, QPointF at) const {
+    if (watched != view_->viewport()) return watched;
+    const QPoint in_screen = view_->mapToScene(at.toPoint()).toPoint();
+    QWidget* w = surface_->childAt(in_screen);
+    return w ? w : surface_;
+}
+
 bool host_window::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         // F11 toggles full screen, as kiosk touch screens need; the key is nobody else's.
         auto* w = qobject_cast<QWidget*>(watched);
         auto* ke = static_cast<QKeyEvent*>(event);
-        if (ke->key() != Qt::Key_F11 || !w || w->window() != this || ke->isAutoRepeat())
-            return false;
+        if (ke->key() != Qt::Key_F11 || !is_ours(w) || ke->isAutoRepeat()) return false;
         toggle_full_screen();
         return true;
     }
     if (event->type() != QEvent::Wheel) return false;
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || w->window() != this) return false;
+    if (!is_ours(w)) return false;
     auto* we = static_cast<QWheelEvent*>(event);
+    QWidget* under = under_pointer(w, we->position());
     int notches = wheel_take_notches(wheel_units_, we->angleDelta().y());
     const int step = notches > 0 ? +1 : -1;
     for (int i = 0; i < std::abs(notches); ++i)
-        if (!wheel_target_ || !wheel_target_(w, step)) encoder_step(0, step);
+        if (!wheel_target_ || !wheel_target_(under, step)) encoder_step(0, step);
     return true;
 }

@@ -2,11 +2,17 @@
 #include <QWidget>
 #include <functional>
 
+class QGraphicsProxyWidget;
+class QGraphicsScene;
+class QGraphicsView;
 class QVBoxLayout;
 
-// The one top-level window that stands in for the mixer's 1280 x 800 touch screen. It owns
-// the root column (global bar above the page host) and turns every wheel notch inside it
-// into an encoder step.
+// The one top-level window that stands in for the mixer's 1280 x 800 touch screen. The screen
+// is drawn at any window size scaled as a whole, its aspect kept and the rest of the window
+// black, so pages look as designed on small panels, large monitors and high-density displays
+// (painted at the window's resolution, not as a stretched bitmap); pointer, wheel and keys
+// land where the picture shows them. It owns the root column (global bar above the page host)
+// and turns every wheel notch inside it into an encoder step.
 class host_window : public QWidget {
     Q_OBJECT
   public:
@@ -16,7 +22,8 @@ class host_window : public QWidget {
     explicit host_window(QWidget* parent = nullptr);
     ~host_window() override;
 
-    // Shows the window normally when the primary screen holds 1280 x 800, else maximised.
+    // Shows the window at 1280 x 800 when the primary screen's free area holds that, else
+    // filling that area (and maximised, where a window manager does that).
     void show_by_screen_size();
     // Full screen and back (F11).
     void toggle_full_screen();
@@ -24,24 +31,41 @@ class host_window : public QWidget {
     // false (or none is set) the notch goes on as an encoder step.
     void set_wheel_target(std::function<bool(QWidget* under, int step)> target);
 
-    // The root column that the user interface is built into.
+    // The 1280 x 800 screen that overlays are raised on, and the root column inside it that
+    // the user interface is built into.
+    QWidget* surface() const { return surface_; }
     QWidget* root() const { return root_; }
     QVBoxLayout* root_layout() const { return root_layout_; }
+    // The screen's scale in the window and where its top-left corner is drawn, in the
+    // window's coordinates.
+    double scale() const { return scale_; }
+    QPoint surface_origin() const;
 
   signals:
     void first_frame();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    bool is_ours(const QWidget* w) const;
+    bool scaled() const;
+    void painted();
+    QWidget* under_pointer(QWidget* watched, QPointF at) const;
+
+    QGraphicsScene* scene_;
+    QGraphicsView* view_;
+    QGraphicsProxyWidget* proxy_;
+    QWidget* surface_;
     QWidget* root_;
     QVBoxLayout* root_layout_;
+    double scale_ = 1.0;
+    bool painted_ = false;
     int wheel_units_ = 0;
     std::function<bool(QWidget*, int)> wheel_target_;
-    bool painted_ = false;
 };
 
 // Converts accumulated wheel units into whole notches (120 units each), keeping the rest.
@@ -50,3 +74,6 @@ int wheel_take_notches(int& units, int delta);
 
 // Top-left corner of a window of `size` centred in `area`.
 QPoint centred_origin(const QRect& area, QSize size);
+
+// The largest scale at which a 1280 x 800 screen fits in `size`.
+double fit_scale(QSize size);
