@@ -22,7 +22,7 @@ constexpr int SCROLL_ANIM_MAX_MS = 400;
 
 }  // namespace
 
-layer_panel::layer_panel(QWidget* parent) : QWidget(parent) {
+layer_panel::layer_panel(QWidget* parent) : QWidget(parent), gap_(PANEL_GAP) {
     content_ = new QWidget(this);
     flex_setup(content_, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
     content_->installEventFilter(this);
@@ -43,12 +43,12 @@ layer_panel::layer_panel(QWidget* parent) : QWidget(parent) {
 int layer_panel::content_width() const {
     int needed = 0, n = 0;
     for (QObject* o : content_->children()) {
-        auto* s = qobject_cast<channel_strip*>(o);
-        if (!s || s->isHidden()) continue;
-        needed += LAYER_STRIP_MIN_WIDTH;
+        auto* w = item_width_ > 0 ? qobject_cast<QWidget*>(o) : qobject_cast<channel_strip*>(o);
+        if (!w || w->isHidden()) continue;
+        needed += item_width_ > 0 ? item_width_ : LAYER_STRIP_MIN_WIDTH;
         ++n;
     }
-    if (n > 1) needed += (n - 1) * PANEL_GAP;
+    if (n > 1) needed += (n - 1) * gap_;
     return std::max(width(), needed);
 }
 
@@ -60,7 +60,7 @@ void layer_panel::place_content() {
     const int cw = content_width();
     scroll_x_ = std::clamp(scroll_x_, 0, std::max(0, cw - width()));
     content_->setGeometry(-scroll_x_, 0, cw, height());
-    if (cw > width() && width() > 0) {
+    if (cw > width() && width() > 0 && scrollbar_shown_) {
         const int track = width() - 2 * SCROLLBAR_MARGIN;
         const int len = std::max(SCROLLBAR_WIDTH * 4, track * width() / cw);
         const int x = SCROLLBAR_MARGIN + (track - len) * scroll_x_ / std::max(1, cw - width());
@@ -71,6 +71,14 @@ void layer_panel::place_content() {
     } else {
         scrollbar_->hide();
     }
+}
+
+void layer_panel::set_items(int min_width, int gap, bool scrollbar) {
+    item_width_ = min_width;
+    gap_ = gap;
+    scrollbar_shown_ = scrollbar;
+    flex_setup(content_, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, gap);
+    place_content();
 }
 
 void layer_panel::scroll_to(int x, bool animate) {
