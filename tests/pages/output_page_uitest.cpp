@@ -19,6 +19,7 @@
 #include "widgets/eq_graph.h"
 #include "widgets/image_view.h"
 #include "widgets/layer_panel.h"
+#include "widgets/level_meter.h"
 #include "widgets/modal_frame.h"
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
@@ -105,6 +106,9 @@ TEST_F(output_ui, aux_3_hides_the_group_button_and_the_main_output_lists_its_fol
     EXPECT_EQ(st->group_button->text().toStdString(), "AUX VOL LINK");
     EXPECT_EQ(st->strip->name_tag()->look().bg, rgb565(COLOR_TAG_MAIN));
     EXPECT_EQ(st->strip->meter_layout(), METER_LAYOUT_TWO);
+    ASSERT_NE(st->strip->meter(1), nullptr);
+    EXPECT_TRUE(st->strip->meter(1)->isVisible());
+    EXPECT_NE(st->strip->meter(0)->geometry().left(), st->strip->meter(1)->geometry().left());
     EXPECT_EQ(out_members(), (std::vector<int>{0, 1}));
     report(PARAM_AUX_FOLLOW, 0b110100);  // aux 3, 5 and 6: across both words of the panel
     EXPECT_EQ(out_members(), (std::vector<int>{2, 4, 5}));
