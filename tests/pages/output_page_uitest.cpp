@@ -95,6 +95,7 @@ TEST_F(output_ui, aux_3_hides_the_group_button_and_the_main_output_lists_its_fol
     EXPECT_TRUE(st->limiter_button->isVisible());
     EXPECT_EQ(st->strip->name_tag()->look().bg, rgb565(COLOR_TAG_AUX));
     EXPECT_EQ(st->strip->meter_layout(), METER_LAYOUT_ONE);
+    EXPECT_TRUE(st->strip->meter(0)->isVisible());  // beside the members panel
     EXPECT_TRUE(out_members().empty());
     EXPECT_EQ(st->strip->name_label()->text().toStdString(), strip_long_name(STRIP_AUX, 2));
     EXPECT_TRUE(st->meters.running());
@@ -107,6 +108,7 @@ TEST_F(output_ui, aux_3_hides_the_group_button_and_the_main_output_lists_its_fol
     EXPECT_EQ(st->strip->name_tag()->look().bg, rgb565(COLOR_TAG_MAIN));
     EXPECT_EQ(st->strip->meter_layout(), METER_LAYOUT_TWO);
     ASSERT_NE(st->strip->meter(1), nullptr);
+    EXPECT_TRUE(st->strip->meter(0)->isVisible());
     EXPECT_TRUE(st->strip->meter(1)->isVisible());
     EXPECT_NE(st->strip->meter(0)->geometry().left(), st->strip->meter(1)->geometry().left());
     EXPECT_EQ(out_members(), (std::vector<int>{0, 1}));

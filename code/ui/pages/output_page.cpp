@@ -21,6 +21,7 @@
 #include "widgets/kit_layout.h"
 #include "widgets/kit_style.h"
 #include "widgets/layer_panel.h"
+#include "widgets/level_meter.h"
 #include "widgets/meter_math.h"
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
@@ -108,7 +109,9 @@ void output_page_state::apply_strip_look() {
     strip->name_tag()->set_look(look);
     strip->strip_fader()->set_knob_image(main ? KNOB_RED : KNOB_BLUE);
     group_button->setVisible(main);
+    // The members panel takes the first meter's place; the output keeps its meter.
     channel_strip_show_members(strip);
+    strip->meter(0)->show();
     show_members(main ? param_get(PARAM_AUX_FOLLOW) : 0);
     channel_strip_set_meter_layout(
         strip, strip_is_stereo(STRIP_AUX, index) ? METER_LAYOUT_TWO : METER_LAYOUT_ONE);
