@@ -147,6 +147,12 @@ TEST_F(output_ui, aux_follow_toggles_write_the_mask_and_the_mask_checks_them) {
     EXPECT_TRUE(ed->toggles[5]->isChecked());
     EXPECT_FALSE(ed->toggles[1]->isChecked());
 
+    // A custom name of an aux output shows on its toggle.
+    const int slot = strip_slot(STRIP_AUX, 2);
+    strip_name_put(slot, "Wedge", 5);
+    page_name_changed(slot, "Wedge");
+    EXPECT_EQ(ed->toggles[2]->text().toStdString(), "Wedge");
+
     tap(ed->frame->close_button());
     EXPECT_FALSE(st->sub_host->isVisible());
     EXPECT_EQ(out_members(), (std::vector<int>{3, 5}));
