@@ -261,6 +261,20 @@ TEST_F(output_ui, band_arrows_show_only_where_the_row_can_still_scroll) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !st->band_left->isVisible(); }, SCROLL_WAIT_MS));
     EXPECT_EQ(st->band_row->scroll_left(), 0);
     EXPECT_TRUE(st->band_right->isVisible());
+
+    // A finger swiping over the band tabs scrolls the row and selects nothing; a tap selects.
+    value_box* third = st->tabs[STRIP_PAGE_TAB_BAND + 2];
+    const QPoint at = third->rect().center();
+    press(third, at);
+    move(third, at + QPoint(-40, 0));
+    move(third, at + QPoint(-150, 0));
+    release(third, at + QPoint(-150, 0));
+    settle();
+    EXPECT_GT(st->band_row->scroll_left(), 100);
+    EXPECT_TRUE(st->band_left->isVisible());
+    EXPECT_EQ(st->model->selected(), nullptr);
+    tap(third);
+    EXPECT_EQ(st->model->selected(), third);
 }
 
 TEST_F(output_ui, limiter_button_opens_page_17_which_follows_the_output) {

@@ -117,6 +117,7 @@ void build_scrolling_tabs(strip_page_frame* f, QWidget* tab_area, int bands) {
         t->set_title(QString::number(b + 1));
         f->tabs.push_back(t);
     }
+    f->band_row->drag_over_items();
     f->band_left = obj_add_floating(new image_view(), block);
     f->band_right = obj_add_floating(new image_view(), block);
     for (image_view* a : {f->band_left, f->band_right}) {

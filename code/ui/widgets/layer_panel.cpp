@@ -1,5 +1,6 @@
 #include "widgets/layer_panel.h"
 
+#include <QAbstractButton>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QMouseEvent>
@@ -113,7 +114,53 @@ void layer_panel::resizeEvent(QResizeEvent*) {
     emit size_changed();
 }
 
+void layer_panel::drag_over_items() {
+    for (QObject* o : content_->children())
+        if (o->isWidgetType()) o->installEventFilter(this);
+}
+
+bool layer_panel::item_event(QWidget* item, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() != Qt::LeftButton) return false;
+            anim_.stop();
+            pressed_ = true;
+            dragging_ = false;
+            press_x_ = static_cast<int>(e->globalPosition().x());
+            press_scroll_ = scroll_x_;
+            return false;
+        }
+        case QEvent::MouseMove: {
+            if (!pressed_) return false;
+            const int dx =
+                static_cast<int>(static_cast<QMouseEvent*>(event)->globalPosition().x()) - press_x_;
+            if (!dragging_ && std::abs(dx) > LAYER_SCROLL_THRESHOLD) {
+                dragging_ = true;
+                if (auto* b = qobject_cast<QAbstractButton*>(item)) b->setDown(false);
+            }
+            if (!dragging_) return false;
+            scroll_x_ = press_scroll_ - dx;
+            place_content();
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (!pressed_ || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return false;
+            pressed_ = false;
+            if (!dragging_) return false;
+            dragging_ = false;
+            emit scroll_ended();
+            return true;  // a scroll, not a tap
+        }
+        default:
+            return false;
+    }
+}
+
 bool layer_panel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != content_ && watched->parent() == content_)
+        return item_event(static_cast<QWidget*>(watched), event);
     // A strip added, shown or hidden changes the width the row needs.
     if (watched == content_ && event->type() == QEvent::LayoutRequest) {
         const int cw = content_width();

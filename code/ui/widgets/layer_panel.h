@@ -24,6 +24,9 @@ class layer_panel : public QWidget {
     // Rows of other widgets: every shown child of the content row counts, at least
     // `min_width` wide and `gap` apart; `scrollbar` false never shows the bar.
     void set_items(int min_width, int gap, bool scrollbar);
+    // Drags that start on the row's present children scroll it as well; a child whose press
+    // became a scroll gets no click.
+    void drag_over_items();
 
   signals:
     void size_changed();
@@ -37,6 +40,7 @@ class layer_panel : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    bool item_event(QWidget* item, QEvent* event);
     void place_content();
     int content_width() const;
 
