@@ -6,12 +6,14 @@
 #include "app/app_ui.h"
 #include "media/player_page.h"
 #include "model/strip_model.h"
+#include "pages/aux_follow_editor.h"
 #include "pages/dyn_editor.h"
 #include "pages/effect_page.h"
 #include "pages/home_page.h"
 #include "pages/input_page.h"
 #include "pages/layer_page.h"
 #include "pages/mode_page.h"
+#include "pages/output_page.h"
 #include "pages/page_framework.h"
 #include "pages/settings_frame.h"
 #include "pages/strip_return.h"
@@ -36,9 +38,7 @@ void placeholder_create(QWidget* page, int id) {
     }
 
 const page_desc placeholders[] = {
-    PLACEHOLDER(PAGE_OUTPUT, "output"),
     PLACEHOLDER(PAGE_DCA, "dca"),
-    PLACEHOLDER(PAGE_OUTLINK, "outlink"),
     PLACEHOLDER(PAGE_CHINFO, "chinfo"),
 };
 
@@ -63,4 +63,7 @@ void page_registry_init() {
     page_registry_set(PAGE_SET_MODE, &mode_page_desc);
     page_registry_set(PAGE_EFX, &effect_page_desc);
     strip_return_set_opener(STRIP_EFFECT, effect_page_return_to_overview);
+    page_registry_set(PAGE_OUTPUT, &output_page_desc);
+    page_registry_set(PAGE_OUTLINK, &outlink_page_desc);
+    strip_return_set_opener(STRIP_AUX, output_page_return_to_overview);
 }

@@ -12,6 +12,7 @@
 #include "widgets/image_view.h"
 #include "widgets/kit_layout.h"
 #include "widgets/kit_style.h"
+#include "widgets/layer_panel.h"
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
 #include "widgets/theme.h"
@@ -30,9 +31,18 @@ constexpr int STRIP_PAD = 8;
 constexpr int STRIP_MAX_WIDTH = 140;
 
 constexpr char IMG_BACK[] = "res/common/img_back.png";
+constexpr char IMG_ARROW_LEFT[] = "res/common/img_arrow_left.png";
+constexpr char IMG_ARROW_RIGHT[] = "res/common/img_arrow_right.png";
 
-// Graph bands before the first enter.
-constexpr double BAND_FREQS[STRIP_PAGE_BANDS] = {50, 223.6068, 1000, 4472.136};
+// The scrolling band row.
+constexpr int FILTER_TAB_MIN_WIDTH = 144;
+constexpr int BAND_TAB_MIN_WIDTH = 136;
+constexpr int TAB_GAP = 4;
+constexpr int SEPARATOR_PCT = 95;
+constexpr int ARROW_OPA = 127;
+constexpr int ARROW_PRESSED_OPA = 255;
+constexpr int ARROW_ZOOM = 192;  // 75 %
+
 constexpr double HPF_FREQ = 23;
 constexpr double LPF_FREQ = 16000;
 constexpr int32_t HPF_CODE = 8;
@@ -70,8 +80,79 @@ param_tile* strip_page_tile(QWidget* parent, int min_width) {
     return t;
 }
 
+namespace {
+
+value_box* tab_create(QWidget* parent, int min_width) {
+    value_box* b = value_box_create(parent);
+    b->setFont(font_get(STRIP_PAGE_TITLE_FONT));
+    b->set_item_font(font_get(STRIP_PAGE_VALUE_FONT));
+    b->setMinimumWidth(min_width);
+    obj_set_size(b, -1, size_pct(100));
+    return b;
+}
+
+// A thin line in the button border colour, `w` x `h`.
+QWidget* rule(QWidget* parent, int w, int h) {
+    auto* s = new QWidget(parent);
+    box_style(s, w, h, 0, OPA_TRANSP, COLOR_BLACK, 0, 1);
+    obj_set_border(s, 1, rgb565(COLOR_BUTTON_BORDER), OPA_COVER);
+    return s;
+}
+
+// High-pass and low-pass tabs fixed, a rule, then the band tabs in a row that scrolls
+// sideways with an arrow at each end.
+void build_scrolling_tabs(strip_page_frame* f, QWidget* tab_area, int bands) {
+    QWidget* fixed = strip_page_box(tab_area, SIZE_CONTENT, size_pct(100), FLEX_ROW, FLEX_START,
+                                    FLEX_CENTER, TAB_GAP);
+    f->tabs.push_back(tab_create(fixed, FILTER_TAB_MIN_WIDTH));
+    f->tabs.push_back(tab_create(fixed, FILTER_TAB_MIN_WIDTH));
+    rule(tab_area, 1, size_pct(SEPARATOR_PCT));
+    QWidget* block =
+        strip_page_box(tab_area, -1, size_pct(100), FLEX_ROW, FLEX_START, FLEX_START, 0);
+    f->band_row = new layer_panel(block);
+    obj_set_size(f->band_row, size_pct(100), size_pct(100));
+    f->band_row->set_items(BAND_TAB_MIN_WIDTH, TAB_GAP, false);
+    for (int b = 0; b < bands; ++b) {
+        value_box* t = tab_create(f->band_row->content(), BAND_TAB_MIN_WIDTH);
+        t->set_title(QString::number(b + 1));
+        f->tabs.push_back(t);
+    }
+    f->band_row->drag_over_items();
+    f->band_left = obj_add_floating(new image_view(), block);
+    f->band_right = obj_add_floating(new image_view(), block);
+    for (image_view* a : {f->band_left, f->band_right}) {
+        a->set_source(a == f->band_left ? IMG_ARROW_LEFT : IMG_ARROW_RIGHT);
+        a->set_zoom(ARROW_ZOOM);
+        a->set_opacity(ARROW_OPA, ARROW_PRESSED_OPA);
+        a->set_clickable(true);
+        obj_set_size(a, SIZE_CONTENT, SIZE_CONTENT);
+    }
+    obj_align(f->band_left, ALIGN_TOP_LEFT, 0, 0);
+    obj_align(f->band_right, ALIGN_TOP_RIGHT, 0, 0);
+    QObject::connect(f->band_left, &image_view::clicked, f->band_row,
+                     [f] { f->band_row->scroll_to_view(f->tabs[STRIP_PAGE_TAB_BAND], true); });
+    QObject::connect(f->band_right, &image_view::clicked, f->band_row,
+                     [f] { f->band_row->scroll_to_view(f->tabs.back(), true); });
+    QObject::connect(f->band_row, &layer_panel::size_changed, f->band_row,
+                     [f] { strip_page_update_band_arrows(f); });
+    QObject::connect(f->band_row, &layer_panel::scroll_ended, f->band_row,
+                     [f] { strip_page_update_band_arrows(f); });
+    strip_page_update_band_arrows(f);
+}
+
+}  // namespace
+
+void strip_page_update_band_arrows(strip_page_frame* f) {
+    if (!f->band_row) return;
+    f->band_left->setVisible(f->band_row->scroll_left() > 0);
+    f->band_right->setVisible(f->band_row->scroll_right() > 0);
+    f->band_left->raise();
+    f->band_right->raise();
+}
+
 strip_page_areas strip_page_build_frame(strip_page_frame* f, QWidget* page,
-                                        void (*on_graph)(eq_graph*, eq_band*, void*), void* data) {
+                                        void (*on_graph)(eq_graph*, eq_band*, void*), void* data,
+                                        const strip_page_eq& eq) {
     box_style(page, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_GRAPH_BG, 0, 0);
     obj_set_pad(page, 1, 1, 0, 3);
     flex_setup(page, FLEX_ROW, FLEX_START, FLEX_START, FLEX_START, 8);
@@ -102,7 +183,7 @@ strip_page_areas strip_page_build_frame(strip_page_frame* f, QWidget* page,
     obj_set_size(f->graph, -1, size_pct(100));
     f->graph->set_background(rgb565(COLOR_GRAPH_BG));
     f->graph->set_color(rgb888(PALETTE_RED_MAIN));
-    for (double freq : BAND_FREQS)
+    for (double freq : eq.band_freqs)
         eq_graph_add_band(f->graph, freq, 0, 1);
     eq_graph_add_hpf(f->graph, HPF_FREQ, HPF_CODE);
     eq_graph_add_lpf(f->graph, LPF_FREQ, LPF_CODE);
@@ -113,16 +194,22 @@ strip_page_areas strip_page_build_frame(strip_page_frame* f, QWidget* page,
     areas.bottom = strip_page_box(main, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_START, 8);
     QWidget* controls =
         strip_page_box(areas.bottom, -1, size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_START, 8);
-    QWidget* tab_row =
-        strip_page_box(controls, size_pct(100), size_pct(50), FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
-    for (int k = 0; k < STRIP_PAGE_TABS; ++k) {
-        value_box* b = value_box_create(tab_row);
-        b->setFont(font_get(STRIP_PAGE_TITLE_FONT));
-        b->set_item_font(font_get(STRIP_PAGE_VALUE_FONT));
-        b->setMinimumWidth(TAB_MIN_WIDTH);
-        obj_set_size(b, -1, size_pct(100));
-        if (k >= STRIP_PAGE_TAB_BAND) b->set_title(QString::number(k - STRIP_PAGE_TAB_BAND + 1));
-        f->tabs[k] = b;
+    const int bands = static_cast<int>(eq.band_freqs.size());
+    f->tabs.clear();
+    if (eq.scrolling_bands) {
+        QWidget* tab_area =
+            strip_page_box(controls, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, TAB_GAP);
+        build_scrolling_tabs(f, tab_area, bands);
+        rule(controls, size_pct(SEPARATOR_PCT), 1);
+    } else {
+        QWidget* tab_row = strip_page_box(controls, size_pct(100), size_pct(50), FLEX_ROW,
+                                          FLEX_START, FLEX_CENTER, TAB_GAP);
+        for (int k = 0; k < STRIP_PAGE_TAB_BAND + bands; ++k) {
+            value_box* b = tab_create(tab_row, TAB_MIN_WIDTH);
+            if (k >= STRIP_PAGE_TAB_BAND)
+                b->set_title(QString::number(k - STRIP_PAGE_TAB_BAND + 1));
+            f->tabs.push_back(b);
+        }
     }
     areas.lower = strip_page_box(controls, size_pct(100), -1, FLEX_ROW, FLEX_START, FLEX_CENTER, 4);
     return areas;
@@ -156,7 +243,11 @@ void strip_page_add_steps(strip_page_frame* f, QWidget* step_column) {
 
 void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, int sub_page_id) {
     const int ids[] = {sub_page_id};
-    f->sub_host = page_host_create(page, ids, 1);
+    strip_page_add_sub_host(f, page, ids);
+}
+
+void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, std::span<const int> ids) {
+    f->sub_host = page_host_create(page, ids.data(), static_cast<int>(ids.size()));
     obj_set_floating(f->sub_host, true);
     obj_set_size(f->sub_host, size_pct(100), size_pct(100));
     f->sub_host->hide();

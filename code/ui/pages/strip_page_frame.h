@@ -4,8 +4,9 @@
 // strip on the right; and the overlay host of the page's sub page. Each page fills the row
 // under the tabs with its own controls and styles its strip after the frame is built.
 #include <QWidget>
-#include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "pages/edit_model.h"
 #include "pages/page_framework.h"
@@ -14,6 +15,7 @@
 class channel_strip;
 class eq_graph;
 class image_view;
+class layer_panel;
 class param_tile;
 class strip_button;
 class value_box;
@@ -21,6 +23,8 @@ struct eq_band;
 
 inline constexpr int STRIP_PAGE_TABS = 6;  // high-pass, low-pass, bands 1..4
 inline constexpr int STRIP_PAGE_BANDS = 4;
+// The bands of the input and effect pages before the first enter.
+inline constexpr double STRIP_PAGE_BAND_FREQS[STRIP_PAGE_BANDS] = {50, 223.6068, 1000, 4472.136};
 inline constexpr int STRIP_PAGE_TAB_HPF = 0;
 inline constexpr int STRIP_PAGE_TAB_LPF = 1;
 inline constexpr int STRIP_PAGE_TAB_BAND = 2;
@@ -32,7 +36,11 @@ inline constexpr int STRIP_PAGE_VALUE_FONT = 24;
 struct strip_page_frame {
     channel_strip* strip = nullptr;
     eq_graph* graph = nullptr;
-    std::array<value_box*, STRIP_PAGE_TABS> tabs{};
+    std::vector<value_box*> tabs;  // high-pass, low-pass, then one per band
+    // The scrolling band row and its arrows (pages with more bands than fit; else null).
+    layer_panel* band_row = nullptr;
+    image_view* band_left = nullptr;
+    image_view* band_right = nullptr;
     image_view* back = nullptr;
     strip_button* reset = nullptr;
     strip_button* bypass = nullptr;
@@ -50,17 +58,29 @@ struct strip_page_areas {
     QWidget* lower = nullptr;   // the row under the tabs, the page's own
 };
 
+// The page's equaliser: its bands' frequencies before the first enter (one tab each), and
+// whether the band tabs scroll in a row of their own beside the fixed filter tabs, with a rule
+// under the tabs. Pages with four bands keep one plain row of six tabs.
+struct strip_page_eq {
+    std::span<const double> band_freqs = STRIP_PAGE_BAND_FREQS;
+    bool scrolling_bands = false;
+};
+
 // Styles `page` and builds the top row and the tab row into `f`; `on_graph` hears the graph's
 // drags with `data`.
 strip_page_areas strip_page_build_frame(strip_page_frame* f, QWidget* page,
-                                        void (*on_graph)(eq_graph*, eq_band*, void*), void* data);
+                                        void (*on_graph)(eq_graph*, eq_band*, void*), void* data,
+                                        const strip_page_eq& eq = {});
+// A scrolling band row: each arrow is shown only while the row can still scroll its way.
+void strip_page_update_band_arrows(strip_page_frame* f);
 // Builds the step column in `areas.bottom` and the strip column on the right with the look all
 // strip pages share; returns the step column, filled by strip_page_add_steps once the page's
 // editing model is made.
 QWidget* strip_page_build_strip(strip_page_frame* f, QWidget* page, const strip_page_areas& areas);
 void strip_page_add_steps(strip_page_frame* f, QWidget* step_column);
-// The hidden overlay host of the page's one sub page.
+// The hidden overlay host of the page's one sub page, or of several.
 void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, int sub_page_id);
+void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, std::span<const int> ids);
 
 // The texts the frame owns.
 void strip_page_retranslate(strip_page_frame* f);

@@ -54,6 +54,12 @@ void image_view::set_opacity(int opa, int pressed_opa) {
     update();
 }
 
+void image_view::set_zoom(int zoom) {
+    zoom_ = std::max(1, zoom);
+    updateGeometry();
+    update();
+}
+
 void image_view::set_clickable(bool on) {
     click_->set_enabled(on);
     setAttribute(Qt::WA_TransparentForMouseEvents, !on);
@@ -65,7 +71,7 @@ void image_view::rebuild() {
 }
 
 QSize image_view::sizeHint() const {
-    return image_.isNull() ? QSize(0, 0) : image_.deviceIndependentSize().toSize();
+    return image_.isNull() ? QSize(0, 0) : image_.deviceIndependentSize().toSize() * zoom_ / 256;
 }
 
 void image_view::paintEvent(QPaintEvent*) {
@@ -73,6 +79,7 @@ void image_view::paintEvent(QPaintEvent*) {
     QPainter p(this);
     int opa = click_->pressed() && pressed_opa_ >= 0 ? pressed_opa_ : opa_;
     p.setOpacity(opa / 255.0);
-    const QSize s = image_.deviceIndependentSize().toSize();
+    const QSize s = image_.deviceIndependentSize().toSize() * zoom_ / 256;
+    if (zoom_ != 256) p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s), image_);
 }

@@ -20,6 +20,9 @@ class image_view : public QWidget {
     QColor recolor() const { return recolor_; }
     void set_opacity(int opa, int pressed_opa = -1);
     int opacity() const { return opa_; }
+    // Drawn and sized at zoom / 256 (256: as it is).
+    void set_zoom(int zoom);
+    int zoom() const { return zoom_; }
     // A clickable image emits clicked() on a press and release inside it.
     void set_clickable(bool on);
 
@@ -40,6 +43,7 @@ class image_view : public QWidget {
     QColor recolor_;
     int opa_ = 255;
     int pressed_opa_ = -1;
+    int zoom_ = 256;
     click_filter* click_;
 };
 

@@ -1,5 +1,6 @@
 #include "widgets/layer_panel.h"
 
+#include <QAbstractButton>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QMouseEvent>
@@ -22,7 +23,7 @@ constexpr int SCROLL_ANIM_MAX_MS = 400;
 
 }  // namespace
 
-layer_panel::layer_panel(QWidget* parent) : QWidget(parent) {
+layer_panel::layer_panel(QWidget* parent) : QWidget(parent), gap_(PANEL_GAP) {
     content_ = new QWidget(this);
     flex_setup(content_, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
     content_->installEventFilter(this);
@@ -43,12 +44,12 @@ layer_panel::layer_panel(QWidget* parent) : QWidget(parent) {
 int layer_panel::content_width() const {
     int needed = 0, n = 0;
     for (QObject* o : content_->children()) {
-        auto* s = qobject_cast<channel_strip*>(o);
-        if (!s || s->isHidden()) continue;
-        needed += LAYER_STRIP_MIN_WIDTH;
+        auto* w = item_width_ > 0 ? qobject_cast<QWidget*>(o) : qobject_cast<channel_strip*>(o);
+        if (!w || w->isHidden()) continue;
+        needed += item_width_ > 0 ? item_width_ : LAYER_STRIP_MIN_WIDTH;
         ++n;
     }
-    if (n > 1) needed += (n - 1) * PANEL_GAP;
+    if (n > 1) needed += (n - 1) * gap_;
     return std::max(width(), needed);
 }
 
@@ -60,7 +61,7 @@ void layer_panel::place_content() {
     const int cw = content_width();
     scroll_x_ = std::clamp(scroll_x_, 0, std::max(0, cw - width()));
     content_->setGeometry(-scroll_x_, 0, cw, height());
-    if (cw > width() && width() > 0) {
+    if (cw > width() && width() > 0 && scrollbar_shown_) {
         const int track = width() - 2 * SCROLLBAR_MARGIN;
         const int len = std::max(SCROLLBAR_WIDTH * 4, track * width() / cw);
         const int x = SCROLLBAR_MARGIN + (track - len) * scroll_x_ / std::max(1, cw - width());
@@ -71,6 +72,14 @@ void layer_panel::place_content() {
     } else {
         scrollbar_->hide();
     }
+}
+
+void layer_panel::set_items(int min_width, int gap, bool scrollbar) {
+    item_width_ = min_width;
+    gap_ = gap;
+    scrollbar_shown_ = scrollbar;
+    flex_setup(content_, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, gap);
+    place_content();
 }
 
 void layer_panel::scroll_to(int x, bool animate) {
@@ -105,7 +114,53 @@ void layer_panel::resizeEvent(QResizeEvent*) {
     emit size_changed();
 }
 
+void layer_panel::drag_over_items() {
+    for (QObject* o : content_->children())
+        if (o->isWidgetType()) o->installEventFilter(this);
+}
+
+bool layer_panel::item_event(QWidget* item, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() != Qt::LeftButton) return false;
+            anim_.stop();
+            pressed_ = true;
+            dragging_ = false;
+            press_x_ = static_cast<int>(e->globalPosition().x());
+            press_scroll_ = scroll_x_;
+            return false;
+        }
+        case QEvent::MouseMove: {
+            if (!pressed_) return false;
+            const int dx =
+                static_cast<int>(static_cast<QMouseEvent*>(event)->globalPosition().x()) - press_x_;
+            if (!dragging_ && std::abs(dx) > LAYER_SCROLL_THRESHOLD) {
+                dragging_ = true;
+                if (auto* b = qobject_cast<QAbstractButton*>(item)) b->setDown(false);
+            }
+            if (!dragging_) return false;
+            scroll_x_ = press_scroll_ - dx;
+            place_content();
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            if (!pressed_ || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return false;
+            pressed_ = false;
+            if (!dragging_) return false;
+            dragging_ = false;
+            emit scroll_ended();
+            return true;  // a scroll, not a tap
+        }
+        default:
+            return false;
+    }
+}
+
 bool layer_panel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != content_ && watched->parent() == content_)
+        return item_event(static_cast<QWidget*>(watched), event);
     // A strip added, shown or hidden changes the width the row needs.
     if (watched == content_ && event->type() == QEvent::LayoutRequest) {
         const int cw = content_width();

@@ -21,6 +21,12 @@ class layer_panel : public QWidget {
     // Scrolls so that `child` (a widget of the content row) is fully in view.
     void scroll_to_view(QWidget* child, bool animate);
     void scroll_to(int x, bool animate);
+    // Rows of other widgets: every shown child of the content row counts, at least
+    // `min_width` wide and `gap` apart; `scrollbar` false never shows the bar.
+    void set_items(int min_width, int gap, bool scrollbar);
+    // Drags that start on the row's present children scroll it as well; a child whose press
+    // became a scroll gets no click.
+    void drag_over_items();
 
   signals:
     void size_changed();
@@ -34,6 +40,7 @@ class layer_panel : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    bool item_event(QWidget* item, QEvent* event);
     void place_content();
     int content_width() const;
 
@@ -45,4 +52,7 @@ class layer_panel : public QWidget {
     bool dragging_ = false;
     int press_x_ = 0;
     int press_scroll_ = 0;
+    int item_width_ = 0;  // 0: the children counted are channel strips
+    int gap_;
+    bool scrollbar_shown_ = true;
 };

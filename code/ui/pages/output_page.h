@@ -1,0 +1,60 @@
+#pragma once
+// Page 3 ("output"): one aux output or the main output: its equaliser (high-pass, low-pass and
+// seven bands, the band tabs in a row that scrolls sideways), delay, polarity and frequency
+// shift, the output strip on the right, and three editors in an overlay: the output limiter
+// (page 17), the aux-follow editor of the main output (page 18) and the send overview of the
+// channels feeding the output (page 19). Editing goes through the shared editing model
+// (pages/edit_model.h) in the frame the strip pages share (pages/strip_page_frame.h).
+#include <QObject>
+#include <QWidget>
+
+#include "pages/meter_driver.h"
+#include "pages/strip_page_frame.h"
+
+inline constexpr int OUTPUT_BANDS = 7;
+inline constexpr int OUTPUT_TABS = STRIP_PAGE_TAB_BAND + OUTPUT_BANDS;
+inline constexpr int OUTPUT_MAIN = 8;  // the main output's index (8 left, 9 right)
+
+// The private record of the output page.
+class output_page_state : public QObject, public strip_page_frame {
+    Q_OBJECT
+  public:
+    explicit output_page_state(QWidget* page);
+    ~output_page_state() override;
+
+    QWidget* page;
+    int index = 0;
+    param_tile* delay = nullptr;
+    param_tile* phase = nullptr;
+    param_tile* shift = nullptr;
+    strip_button* limiter_button = nullptr;
+    strip_button* input_button = nullptr;
+    strip_button* group_button = nullptr;  // the aux-follow editor, main output only
+    meter_driver meters;
+
+    uint16_t id(int sub) const;
+    bool is_main() const;
+
+    void retranslate();
+    void apply_strip_look();
+    void show_members(uint16_t mask);
+    void strip_action(int action);
+    void rename();
+    void graph_changed(eq_band* band);
+    void click_reset();
+    void click_bypass();
+    // Shows sub-page `id` (17, 18 or 19) over the page, for this output.
+    void open_sub_page(int id);
+    void open_overview();
+    void on_param(uint16_t id, uint16_t value, bool from_device);
+};
+
+extern const page_desc output_page_desc;
+
+// The output page object once created, else null.
+QWidget* output_page_get();
+output_page_state* output_page_state_get();
+
+// Back from a channel page reached through the send overview of output `index`: that output's
+// page with its overview shown.
+void output_page_return_to_overview(int index);
