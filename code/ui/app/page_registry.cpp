@@ -6,6 +6,7 @@
 #include "app/app_ui.h"
 #include "media/player_page.h"
 #include "model/strip_model.h"
+#include "pages/dca_page.h"
 #include "pages/dyn_editor.h"
 #include "pages/effect_page.h"
 #include "pages/home_page.h"
@@ -13,6 +14,7 @@
 #include "pages/layer_page.h"
 #include "pages/mode_page.h"
 #include "pages/page_framework.h"
+#include "pages/send_overview.h"
 #include "pages/settings_frame.h"
 #include "pages/strip_return.h"
 #include "system/copy_page.h"
@@ -37,9 +39,7 @@ void placeholder_create(QWidget* page, int id) {
 
 const page_desc placeholders[] = {
     PLACEHOLDER(PAGE_OUTPUT, "output"),
-    PLACEHOLDER(PAGE_DCA, "dca"),
     PLACEHOLDER(PAGE_OUTLINK, "outlink"),
-    PLACEHOLDER(PAGE_CHINFO, "chinfo"),
 };
 
 }  // namespace
@@ -62,5 +62,7 @@ void page_registry_init() {
     page_registry_set(PAGE_SET_SYS, &sys_page_desc);
     page_registry_set(PAGE_SET_MODE, &mode_page_desc);
     page_registry_set(PAGE_EFX, &effect_page_desc);
+    page_registry_set(PAGE_CHINFO, &send_overview_desc);
+    page_registry_set(PAGE_DCA, &dca_page_desc);
     strip_return_set_opener(STRIP_EFFECT, effect_page_return_to_overview);
 }

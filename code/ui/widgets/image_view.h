@@ -18,6 +18,8 @@ class image_view : public QWidget {
     QString source() const { return source_; }
     void set_recolor(const QColor& color);  // an invalid colour draws the image as it is
     QColor recolor() const { return recolor_; }
+    // Recolour while a clickable image is held; an invalid colour keeps the normal look.
+    void set_pressed_recolor(const QColor& color);
     void set_opacity(int opa, int pressed_opa = -1);
     int opacity() const { return opa_; }
     // A clickable image emits clicked() on a press and release inside it.
@@ -36,8 +38,10 @@ class image_view : public QWidget {
     void rebuild();
 
     QString source_;
-    QPixmap image_;  // recoloured copy
+    QPixmap image_;          // recoloured copy
+    QPixmap pressed_image_;  // the copy shown while held, when a pressed colour is set
     QColor recolor_;
+    QColor pressed_recolor_;
     int opa_ = 255;
     int pressed_opa_ = -1;
     click_filter* click_;
