@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "core/app_state.h"
 #include "home_fixture.h"
 #include "pages/effect_page.h"
 #include "pages/input_page.h"
@@ -205,6 +206,34 @@ TEST_F(send_overview_test, a_channel_tile_opens_its_page_whose_back_returns_to_t
     EXPECT_FALSE(st->sub_host->isVisible());
     EXPECT_FALSE(ov->meters.running());
     EXPECT_EQ(current_page_id(), PAGE_EFX);
+}
+
+TEST_F(send_overview_test, meters_follow_the_level_words_while_shown_and_online) {
+    param_put(2, 14 << 8 | 0);  // channel 0: level 0, channel 1: level 14
+    param_put(9, 14 << 8 | 0);  // the pair 14/15: left 0, right 14
+    param_put(42, 14);          // effect 1, hidden from an effect's overview
+    send_overview_state* ov = open_from_effect(0);
+    ASSERT_TRUE(ov);
+    app.link_online = 1;
+    read_complete_set(true);
+    run_for(50);
+    EXPECT_EQ(ov->tiles[0]->meter(false)->value(), 70);
+    EXPECT_EQ(ov->tiles[1]->meter(false)->value(), 120);
+    EXPECT_EQ(ov->tiles[14]->meter(false)->value(), 70);
+    EXPECT_EQ(ov->tiles[14]->meter(true)->value(), 120);
+    EXPECT_EQ(ov->tiles[17]->meter(false)->value(), 0);
+    for (int id : {2, 3, 8, 9, 14})
+        EXPECT_TRUE(param_read_pending(id)) << id;
+    EXPECT_FALSE(param_read_pending(42));  // the effect page asks for its own, 41
+
+    // Closed, nothing more is asked for or painted.
+    tap(ov->back);
+    param_put(2, 0x8080);
+    run_for(100);
+    EXPECT_EQ(ov->tiles[0]->meter(false)->value(), 70);
+    // A page entered again with its overlay hidden does not start the overview's meters.
+    nav_to(PAGE_EFX, 1);
+    EXPECT_FALSE(ov->meters.running());
 }
 
 TEST_F(send_overview_test, the_destination_goes_to_the_overview_opened_last) {
