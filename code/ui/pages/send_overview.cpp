@@ -1,5 +1,7 @@
 #include "pages/send_overview.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <algorithm>
@@ -41,10 +43,12 @@ int code_index(uint16_t code) {
     return code & 0xFF;
 }
 
-// Nine equal columns and four equal rows; every child keeps the cell it was placed in.
+// Nine equal columns and four equal rows; every child keeps the cell it was placed in. The
+// grid paints its black itself and is opaque, so a meter's repaint stops here instead of
+// repainting the dimmed page below the overlay.
 class tile_grid final : public QWidget {
   public:
-    explicit tile_grid(QWidget* parent) : QWidget(parent) {}
+    explicit tile_grid(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
     void place(QWidget* w, int column, int row) {
         w->setParent(this);
@@ -53,6 +57,10 @@ class tile_grid final : public QWidget {
     }
 
   protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        p.fillRect(e->rect(), rgb565(COLOR_BLACK));
+    }
     void resizeEvent(QResizeEvent*) override {
         for (const cell& c : cells_)
             layout_cell(c);
