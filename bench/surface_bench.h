@@ -2,14 +2,18 @@
 // Common parts of the benches that run the whole surface in this process, offscreen, against
 // the simulator over loopback UDP: clocks, the program's own event loop, medians, and the
 // start up to the end of the full read.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "sim_process.h"
@@ -53,6 +57,35 @@ inline void run_event_loop(int ms) {
     loop.exec();
 }
 
+inline double seconds_of(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+// The process's CPU time (every thread) over `runs` windows of `seconds` of the program's own
+// loop, in percent of one core, each window printed as it ends.
+inline std::vector<double> cpu_windows(int runs, int seconds) {
+    std::vector<double> percent;
+    for (int r = 0; r < runs; ++r) {
+        rusage u0{}, u1{};
+        getrusage(RUSAGE_SELF, &u0);
+        const double cpu0 = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+        const double wall0 = seconds_of(CLOCK_MONOTONIC);
+        run_event_loop(seconds * 1000);
+        const double cpu = seconds_of(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const double wall = seconds_of(CLOCK_MONOTONIC) - wall0;
+        getrusage(RUSAGE_SELF, &u1);
+        const double user = seconds_of(u1.ru_utime) - seconds_of(u0.ru_utime);
+        const double sys = seconds_of(u1.ru_stime) - seconds_of(u0.ru_stime);
+        percent.push_back(100.0 * cpu / wall);
+        std::printf(
+            "run %d: %.2f %% of one core (cpu %.3f s = user %.3f + sys %.3f, over %.2f s)%s\n",
+            r + 1, percent.back(), cpu, user, sys, wall,
+            app.link_online && read_complete() ? "" : " [link went offline]");
+        std::fflush(stdout);
+    }
+    return percent;
+}
+
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -72,6 +105,34 @@ inline bool surface_online(sim_process& sim, e2e::surface_session& surface) {
         return false;
     }
     return true;
+}
+
+// Paint events per second by widget class over one more window (after the measured ones,
+// since counting costs time of its own): where the repainting goes.
+class paint_census : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++counts[watched->metaObject()->className()];
+            pixels[watched->metaObject()->className()] +=
+                static_cast<QPaintEvent*>(event)->rect().width() *
+                static_cast<QPaintEvent*>(event)->rect().height();
+        }
+        return false;
+    }
+    std::map<std::string, long> counts;
+    std::map<std::string, long> pixels;
+};
+
+inline void print_paint_census(int seconds) {
+    paint_census census;
+    qApp->installEventFilter(&census);
+    run_event_loop(seconds * 1000);
+    qApp->removeEventFilter(&census);
+    std::printf("paint events per second by class (and painted pixels per second):\n");
+    for (const auto& [name, n] : census.counts)
+        std::printf("  %-20s %8.1f  %10.0f\n", name.c_str(), static_cast<double>(n) / seconds,
+                    static_cast<double>(census.pixels[name]) / seconds);
 }
 
 }  // namespace bench

@@ -136,6 +136,13 @@ const reset_case CASES[] = {
      [] { return !tcp_status_get().open; }},
     {"custom_strip_names", [] { strip_name_put(3, "Kick", 4); },
      [] { return strip_name(3)[0] == '\0'; }},
+    {"strip_layers",
+     [] {
+         static constexpr layer_entry pair[] = {{3, 2, 1, 0, 0}};
+         const std::span<const layer_entry> layers[] = {layer_entries(0), layer_entries(1), pair};
+         strip_table_use_layers(layers);
+     },
+     [] { return !strip_is_stereo(STRIP_AUX, 2) && strip_is_stereo(STRIP_AUX, 8); }},
     {"encoder_route", [] { encoder_set_route([](int, int) { ++encoder_steps; }); },
      [] {
          const int before = encoder_steps;

@@ -215,4 +215,20 @@ TEST_F(StripModel, ShownNameIsTheCustomNameOfTheSlotWhenThereIsOne) {
     }
 }
 
+// Other layers (a test set-up with aux outputs 2/3 as a pair) rebuild the table; the empty
+// list brings the built-in layers back.
+TEST_F(StripModel, OtherLayersRebuildTheTableUntilTheBuiltInOnesReturn) {
+    static constexpr layer_entry layer2[] = {{3, 2, 1, 0, 0}, {3, 8, 1, 0, 0}};
+    const std::span<const layer_entry> layers[] = {layer_entries(0), layer_entries(1), layer2};
+    strip_table_use_layers(layers);
+    EXPECT_TRUE(strip_is_stereo(STRIP_AUX, 2));
+    EXPECT_EQ(strip_stereo_role(strip_slot(STRIP_AUX, 3)), STEREO_SECOND);
+    EXPECT_EQ(strip_layer(strip_slot(STRIP_EFFECT, 0)), -1);  // not in the new layer 2
+    EXPECT_EQ(layer_entries(2).size(), 2u);
+    strip_table_use_layers({});
+    EXPECT_FALSE(strip_is_stereo(STRIP_AUX, 2));
+    EXPECT_EQ(strip_layer(strip_slot(STRIP_EFFECT, 0)), 2);
+    EXPECT_EQ(layer_entries(2).size(), 9u);
+}
+
 }  // namespace

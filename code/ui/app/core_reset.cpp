@@ -34,6 +34,7 @@ void core_state_reset() {
     media_hooks_set(nullptr);
     media_init();
     strip_names_clear();
+    strip_table_use_layers({});  // tests may have built the table from other layers
     encoder_set_route({});
     lang_reset();
     settings_set_path(SETTINGS_FILE_DEFAULT);

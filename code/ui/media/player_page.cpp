@@ -120,27 +120,6 @@ QWidget* plain_box(QWidget* parent, int w, int h) {
     return b;
 }
 
-// Tints an icon while the finger is on it; the taps themselves go on to the icon.
-class press_tint final : public QObject {
-  public:
-    press_tint(image_view* v, uint16_t pressed) : QObject(v), view_(v), pressed_(pressed) {
-        v->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
-            view_->set_recolor(rgb565(pressed_));
-        else if (e->type() == QEvent::MouseButtonRelease)
-            view_->set_recolor(rgb565(COLOR_WHITE));
-        return false;
-    }
-
-  private:
-    image_view* view_;
-    uint16_t pressed_;
-};
-
 // An icon recoloured white that takes taps and shows `pressed` while held.
 image_view* icon_button(QWidget* parent, const char* image, uint16_t pressed,
                         std::function<void()> on_click) {
@@ -149,7 +128,7 @@ image_view* icon_button(QWidget* parent, const char* image, uint16_t pressed,
     v->set_recolor(rgb565(COLOR_WHITE));
     v->set_clickable(true);
     QObject::connect(v, &image_view::clicked, v, std::move(on_click));
-    new press_tint(v, pressed);
+    v->set_pressed_recolor(rgb565(pressed));
     return v;
 }
 

@@ -27,6 +27,9 @@ constexpr std::array<std::span<const layer_entry>, LAYER_COUNT> layer_table = {
     std::span<const layer_entry>(LAYER2),
 };
 
+// The layers the table is built from: the built-in ones unless a test set others.
+std::array<std::span<const layer_entry>, LAYER_COUNT> active_layers = layer_table;
+
 bool table_built = false;
 std::array<strip_entry, STRIP_SLOT_COUNT> strip_table{};
 std::array<int8_t, STRIP_DISPLAY_NUMBER_COUNT> display_numbers{};
@@ -90,7 +93,7 @@ void strip_table_init() {
     enter_fixed(STRIP_DCA, 1);
 
     for (int layer = 0; layer < LAYER_COUNT; ++layer) {
-        for (const layer_entry& le : layer_table[layer]) {
+        for (const layer_entry& le : active_layers[layer]) {
             int slot = strip_slot(le.type, le.index);
             if (slot > 39) continue;
             strip_table[slot].layer = static_cast<int8_t>(layer);
@@ -163,7 +166,15 @@ int strip_display_number(int entry) {
 
 std::span<const layer_entry> layer_entries(int layer) {
     if (layer < 0 || layer >= LAYER_COUNT) return {};
-    return layer_table[layer];
+    return active_layers[layer];
+}
+
+void strip_table_use_layers(std::span<const std::span<const layer_entry>> layers) {
+    active_layers = layer_table;
+    for (size_t k = 0; k < layers.size() && k < active_layers.size(); ++k)
+        active_layers[k] = layers[k];
+    table_built = false;
+    strip_table_init();
 }
 
 const char* strip_long_name(int type, int index) {

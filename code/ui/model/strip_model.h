@@ -96,6 +96,11 @@ int strip_display_number(int entry);
 // Entries of a fader layer in order; empty for layers outside 0..2.
 std::span<const layer_entry> layer_entries(int layer);
 
+// Rebuilds the table from other layers (the first layers.size() of the three; the rest stay
+// built-in), for tests of other stereo set-ups; an empty list restores the built-in layers.
+// The layers must outlive their use.
+void strip_table_use_layers(std::span<const std::span<const layer_entry>> layers);
+
 // Names in a buffer owned by each function, overwritten by its next call.
 const char* strip_long_name(int type, int index);
 const char* strip_short_number(int type, int index);

@@ -9,6 +9,7 @@
 #include "model/strip_model.h"
 #include "pages/effect_dialog.h"
 #include "pages/global_bar.h"
+#include "pages/send_overview.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "values/eq_math.h"
@@ -211,6 +212,7 @@ void effect_page_state::open_overview() {
     sub_host->show();
     sub_host->raise();
     page_host_show(sub_host, PAGE_CHINFO, index);
+    send_overview_set_destination(STRIP_EFFECT, index);
     model->clear();
     refresh_edit_mark();
 }

@@ -48,6 +48,11 @@ void image_view::set_recolor(const QColor& color) {
     rebuild();
 }
 
+void image_view::set_pressed_recolor(const QColor& color) {
+    pressed_recolor_ = color;
+    rebuild();
+}
+
 void image_view::set_opacity(int opa, int pressed_opa) {
     opa_ = std::clamp(opa, 0, 255);
     pressed_opa_ = pressed_opa;
@@ -66,7 +71,10 @@ void image_view::set_clickable(bool on) {
 }
 
 void image_view::rebuild() {
-    image_ = pixmap_recolored(res_pixmap(source_.toUtf8().constData()), recolor_);
+    const QPixmap source = res_pixmap(source_.toUtf8().constData());
+    image_ = pixmap_recolored(source, recolor_);
+    pressed_image_ =
+        pressed_recolor_.isValid() ? pixmap_recolored(source, pressed_recolor_) : QPixmap();
     update();
 }
 
@@ -77,9 +85,11 @@ QSize image_view::sizeHint() const {
 void image_view::paintEvent(QPaintEvent*) {
     if (image_.isNull()) return;
     QPainter p(this);
-    int opa = click_->pressed() && pressed_opa_ >= 0 ? pressed_opa_ : opa_;
+    const bool held = click_->pressed();
+    int opa = held && pressed_opa_ >= 0 ? pressed_opa_ : opa_;
     p.setOpacity(opa / 255.0);
-    const QSize s = image_.deviceIndependentSize().toSize() * zoom_ / 256;
+    const QPixmap& shown = held && !pressed_image_.isNull() ? pressed_image_ : image_;
+    const QSize s = shown.deviceIndependentSize().toSize() * zoom_ / 256;
     if (zoom_ != 256) p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s), image_);
+    p.drawPixmap(QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s), shown);
 }

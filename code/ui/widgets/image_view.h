@@ -18,6 +18,8 @@ class image_view : public QWidget {
     QString source() const { return source_; }
     void set_recolor(const QColor& color);  // an invalid colour draws the image as it is
     QColor recolor() const { return recolor_; }
+    // Recolour while a clickable image is held; an invalid colour keeps the normal look.
+    void set_pressed_recolor(const QColor& color);
     void set_opacity(int opa, int pressed_opa = -1);
     int opacity() const { return opa_; }
     // Drawn and sized at zoom / 256 (256: as it is).
@@ -39,8 +41,10 @@ class image_view : public QWidget {
     void rebuild();
 
     QString source_;
-    QPixmap image_;  // recoloured copy
+    QPixmap image_;          // recoloured copy
+    QPixmap pressed_image_;  // the copy shown while held, when a pressed colour is set
     QColor recolor_;
+    QColor pressed_recolor_;
     int opa_ = 255;
     int pressed_opa_ = -1;
     int zoom_ = 256;

@@ -36,6 +36,7 @@ void level_meter::resizeEvent(QResizeEvent*) {
 
 void level_meter::build_image() {
     lit_ = QImage();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     meter_bands b;
     if (width() <= 0 || !meter_band_heights(min_, max_, zones_, height(), &b)) return;
     // 32 bits like the window's backing store, so that blitting it is a plain copy. An RGB565
@@ -47,6 +48,9 @@ void level_meter::build_image() {
     p.fillRect(0, 0, width(), b.red_h, rgb565(COLOR_METER_RED));
     p.fillRect(0, b.red_h, width(), b.yellow_h, rgb565(COLOR_METER_YELLOW));
     p.fillRect(0, b.red_h + b.yellow_h, width(), b.green_h, rgb565(COLOR_METER_GREEN));
+    // With its image the meter paints every pixel, so a step repaints the meter alone, not
+    // everything below it (over a dimmed page, the whole page under the meter's rectangle).
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 void level_meter::paintEvent(QPaintEvent*) {

@@ -21,6 +21,7 @@ class top_layer final : public QWidget {
             if (o != this && o->isWidgetType()) o->installEventFilter(this);
         show();
         raise();
+        refresh_input();
     }
 
     void refresh_input() {
@@ -34,10 +35,10 @@ class top_layer final : public QWidget {
             if (!c->testAttribute(Qt::WA_TransparentForMouseEvents)) takes_input = true;
         }
         setAttribute(Qt::WA_TransparentForMouseEvents, !takes_input);
-        if (takes_input)
-            setMask(area);
-        else
-            clearMask();
+        // Masked to its visible children (one pixel when there are none), the layer no longer
+        // counts as a widget over every other: Qt then repaints an opaque widget that changes
+        // (a level meter) alone, instead of everything below it in the window.
+        setMask(area.isEmpty() ? QRegion(0, 0, 1, 1) : area);
     }
 
   protected:
