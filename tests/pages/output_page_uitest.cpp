@@ -10,6 +10,8 @@
 #include "home_fixture.h"
 #include "pages/aux_follow_editor.h"
 #include "pages/dyn_editor.h"
+#include "pages/input_page.h"
+#include "pages/send_overview.h"
 #include "pages/strip_return.h"
 #include "protocol/outbound.h"
 #include "values/value_format.h"
@@ -21,6 +23,7 @@
 #include "widgets/layer_panel.h"
 #include "widgets/level_meter.h"
 #include "widgets/modal_frame.h"
+#include "widgets/strip_tile.h"
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
@@ -314,20 +317,27 @@ TEST_F(output_ui, input_opens_the_overview_and_back_from_its_channel_returns_to_
     EXPECT_EQ(current_page_id(), PAGE_HOME_LAYER);
     open(3);
     tap(st->input_button);
-    EXPECT_TRUE(overlay_shows(PAGE_CHINFO));
+    ASSERT_TRUE(overlay_shows(PAGE_CHINFO));
+    send_overview_state* overview = send_overview_of(sub_page(PAGE_CHINFO));
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->dest_type, STRIP_AUX);
+    EXPECT_EQ(overview->dest_index, 3);
     // The overview of aux output 4 opens channel 1's page ...
-    strip_return_handover_set({STRIP_AUX, 3});
-    nav_to(PAGE_INPUT, 0);
-    strip_return_handover_set({});
+    ASSERT_FALSE(overview->tiles.empty());
+    tap(overview->tiles.front());
     settle();
     ASSERT_EQ(current_page_id(), PAGE_INPUT);
+    input_page_state* input = input_page_state_get();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->channel, 0);
     // ... whose back image returns to aux output 4 with the overview shown.
-    nav_to(PAGE_OUTPUT, 5);  // meanwhile the page was left on another output
-    strip_return_go({STRIP_AUX, 3});
+    tap(input->back);
     settle();
     EXPECT_EQ(current_page_id(), PAGE_OUTPUT);
+    st = output_page_state_get();
     EXPECT_EQ(st->index, 3);
     EXPECT_TRUE(overlay_shows(PAGE_CHINFO));
+    EXPECT_EQ(send_overview_of(sub_page(PAGE_CHINFO))->dest_index, 3);
 }
 
 TEST_F(output_ui, pictures_of_both_outputs_and_both_editors) {

@@ -264,6 +264,30 @@ TEST_P(names, arrive) {
 INSTANTIATE_TEST_SUITE_P(types_4_and_46, names, ::testing::ValuesIn(name_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A name answer that crosses a name typed here keeps the typed one: the write carries it out.
+TEST_F(inbound, a_name_answer_crossing_a_pending_name_write_keeps_the_typed_name) {
+    for (const bool mode : {true, false}) {
+        SCOPED_TRACE(mode ? "mode name" : "strip name");
+        clear();
+        if (mode) {
+            mode_names_reread();
+            mode_name_set(3, "Show");
+        } else {
+            strip_names_reread();
+            strip_name_set(0, "Lead vox");
+        }
+        feed(mode ? MSG_MODE_NAME_READ : MSG_STRIP_NAME_READ,
+             text_payload("", {static_cast<uint8_t>(mode ? 3 : 0)}));
+        EXPECT_EQ(std::string(mode ? mode_name(3) : strip_name(0)), mode ? "Show" : "Lead vox");
+        for (int k = 0; k < 3; ++k)
+            tick();
+        const auto writes = link.of_type(mode ? MSG_MODE_NAME_WRITE : MSG_STRIP_NAME_WRITE);
+        ASSERT_FALSE(writes.empty());
+        const bytes& w = writes.front();
+        EXPECT_EQ(std::string(w.begin() + 4, w.end() - 2), mode ? "Show" : "Lead vox");
+    }
+}
+
 TEST_F(inbound, name_write_acks_clear_their_bits) {
     mode_name_set(2, "A");
     strip_name_set(5, "B");

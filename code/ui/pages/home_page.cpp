@@ -178,6 +178,8 @@ home_tile::home_tile(int type, int index, QWidget* parent)
     meter0_ = make_meter(meter_area_);
     if (look.meters == 0) meter0_->hide();
     if (look.meters == 2) meter1_ = make_meter(meter_area_);
+    // A level wider than "-∞" reaches over the meters: the text stays on top, readable.
+    level_->raise();
 
     name_area_ = new QWidget(this);
     box_style(name_area_, size_pct(100), SIZE_CONTENT, NAME_PAD, OPA_COVER, COLOR_BLACK, 0, 0);

@@ -145,6 +145,8 @@ void on_mode_name(const uint8_t* f, int len) {
     const int mode = f[3];
     if (mode < 1 || mode > MODE_COUNT) return;
     engine().mode_name_reads.settle(static_cast<size_t>(mode - 1));
+    // A name typed here and not yet acknowledged is newer than the answer (see apply_values).
+    if (engine().mode_name_writes.test(static_cast<size_t>(mode - 1))) return;
     mode_name_put(mode, reinterpret_cast<const char*>(f + 4),
                   static_cast<size_t>(name_length(len)));
     page_hooks_get().mode_name_changed(mode, mode_name(mode));
@@ -167,6 +169,7 @@ void on_strip_name(const uint8_t* f, int len) {
     const int slot = f[3];
     if (slot >= STRIP_NAME_SLOTS) return;
     engine().strip_name_reads.settle(static_cast<size_t>(slot));
+    if (engine().strip_name_writes.test(static_cast<size_t>(slot))) return;
     strip_name_put(slot, reinterpret_cast<const char*>(f + 4),
                    static_cast<size_t>(name_length(len)));
     page_hooks_get().strip_name_changed(slot, strip_name(slot));
