@@ -18,6 +18,7 @@ namespace {
 
 constexpr int STRIP_GAP = 8;
 constexpr int LABEL_PADDING = 8;
+constexpr int NAME_LABEL_PAD = 4;  // left of the name, over the fader box's border
 constexpr int PAN_HEIGHT = 8;
 constexpr int FADER_ROW_GAP = 4;
 constexpr int FADER_PADDING = 16;
@@ -125,6 +126,7 @@ void channel_strip::report(int action) {
 
 void channel_strip::set_name(const QString& text) {
     name_label_->set_text(text);
+    place_name_label();
 }
 
 void channel_strip::set_tag_text(const QString& text) {
@@ -275,7 +277,17 @@ void channel_strip::set_caption(const QString& text) {
 
 void channel_strip::set_background(const QColor& c) {
     bg_ = c;
+    name_label_->set_look({bg_, Qt::transparent, 0, 0, {NAME_LABEL_PAD, 0, 0, 0}});
+    place_name_label();
     update();
+}
+
+// Right-aligned over the top of the fader area, on a patch of the strip's background as wide
+// as its text, so the fader box's border stops at the name instead of running through it.
+void channel_strip::place_name_label() {
+    const QSize hint = name_label_->sizeHint();
+    const int w = std::min(hint.width(), name_row_->width());
+    name_label_->setGeometry(name_row_->width() - w, 0, w, hint.height());
 }
 
 void channel_strip::set_border(int width, const QColor& c) {
@@ -361,7 +373,7 @@ void channel_strip::layout_children() {
     }
 
     fader_area_->setGeometry(0, 0, name_row_->width(), name_row_->height());
-    name_label_->setGeometry(0, 0, name_row_->width(), name_label_->sizeHint().height());
+    place_name_label();
     layout_fader_area();
     place_overlays();
 }

@@ -115,6 +115,7 @@ class channel_strip : public QWidget {
     uint32_t user_data_ = 0;
     uint16_t tag_ = 0;
     QColor bg_;
+    void place_name_label();
     QColor border_color_;
     int border_width_ = 1;
     int pad_ = 8;
