@@ -123,6 +123,7 @@ TEST(desktop_wheel, a_notch_over_a_fader_or_a_pan_slider_steps_that_control_and_
     ASSERT_TRUE(QTest::qWaitFor([] { return !writes_pending(); }, 2000));
     drain.stop();
     EXPECT_EQ(e2e::read_back(port, fader_id), down);
+    EXPECT_EQ(e2e::read_back(port, pan_id), pan1);
     surface.stop();
     sim.stop();
 }
