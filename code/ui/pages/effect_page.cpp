@@ -67,11 +67,6 @@ QWidget* separator(QWidget* parent) {
     return s;
 }
 
-std::pair<std::string, std::string> filter_parts(uint16_t code) {
-    const filter_texts t = filter_text(code);
-    return {t.shape_name ? t.shape_name : "", t.slope_text ? t.slope_text : ""};
-}
-
 }  // namespace
 
 // ---- effect_page_state --------------------------------------------------------------------------
@@ -264,16 +259,6 @@ void effect_page_state::on_param(uint16_t changed, uint16_t value, bool) {
         param_tile_set_value(t, param_text(changed));
         param_tile_set_p(t, level_on_flag(value));
     };
-    auto set_filter_type = [this, value](int tab, eq_band* band) {
-        const auto [shape, slope] = filter_parts(value);
-        value_box_set_item(tabs[tab], 1, shape.c_str());
-        value_box_set_item(tabs[tab], 2, slope.c_str());
-        if (band) eq_band_set_type(*band, value);
-    };
-    auto set_filter_freq = [this, changed](int tab, eq_band* band) {
-        value_box_set_item(tabs[tab], 0, param_text(changed));
-        if (band) eq_band_set_freq(*band, param_display_value(changed));
-    };
     switch (sub) {
         case FX_FADER:
             channel_strip_set_fader(strip, param_scaled(changed));
@@ -294,16 +279,16 @@ void effect_page_state::on_param(uint16_t changed, uint16_t value, bool) {
             bypass->setChecked(value == 0);
             break;
         case FX_HP_SHAPE:
-            set_filter_type(TAB_HPF, graph->hpf());
+            strip_page_show_filter_type(this, TAB_HPF, graph->hpf(), value);
             break;
         case FX_HP_FREQ:
-            set_filter_freq(TAB_HPF, graph->hpf());
+            strip_page_show_filter_freq(this, TAB_HPF, graph->hpf(), changed);
             break;
         case FX_LP_SHAPE:
-            set_filter_type(TAB_LPF, graph->lpf());
+            strip_page_show_filter_type(this, TAB_LPF, graph->lpf(), value);
             break;
         case FX_LP_FREQ:
-            set_filter_freq(TAB_LPF, graph->lpf());
+            strip_page_show_filter_freq(this, TAB_LPF, graph->lpf(), changed);
             break;
         case FX_TYPE:
             param_tile_set_value(effect_box, param_text(changed));
@@ -327,18 +312,7 @@ void effect_page_state::on_param(uint16_t changed, uint16_t value, bool) {
                 show_send(sends[sub - FX_SEND_AUX]);
             } else if (sub >= FX_BAND_TYPE && sub < FX_BAND_TYPE + 4 * BANDS &&
                        kind >= KIND_BAND_FREQ && kind <= KIND_BAND_Q) {
-                const int b = (sub - FX_BAND_TYPE) / 4;
-                const int item = kind - KIND_BAND_FREQ;
-                value_box_set_item(tabs[TAB_BAND + b], item, param_text(changed));
-                if (eq_band* band = graph->band(b)) {
-                    const double v = param_display_value(changed);
-                    if (kind == KIND_BAND_FREQ)
-                        eq_band_set_freq(*band, v);
-                    else if (kind == KIND_BAND_GAIN)
-                        eq_band_set_gain(*band, v);
-                    else
-                        eq_band_set_q(*band, v);
-                }
+                strip_page_show_band_value(this, (sub - FX_BAND_TYPE) / 4, changed);
             }
             break;
     }

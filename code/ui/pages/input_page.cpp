@@ -63,12 +63,6 @@ constexpr int TAB_HPF = STRIP_PAGE_TAB_HPF;
 constexpr int TAB_LPF = STRIP_PAGE_TAB_LPF;
 constexpr int TAB_BAND = STRIP_PAGE_TAB_BAND;
 
-// The two parts of a filter's type text.
-std::pair<std::string, std::string> filter_parts(uint16_t code) {
-    const filter_texts t = filter_text(code);
-    return {t.shape_name ? t.shape_name : "", t.slope_text ? t.slope_text : ""};
-}
-
 }  // namespace
 
 // ---- input_page_state ---------------------------------------------------------------------------
@@ -267,16 +261,6 @@ void input_page_state::on_param(uint16_t id, uint16_t value, bool) {
     }
     if (index != channel) return;
     const int kind = param_kind(id);
-    auto set_filter_type = [this, value](int tab, eq_band* band) {
-        const auto [shape, slope] = filter_parts(value);
-        value_box_set_item(tabs[tab], 1, shape.c_str());
-        value_box_set_item(tabs[tab], 2, slope.c_str());
-        if (band) eq_band_set_type(*band, value);
-    };
-    auto set_filter_freq = [this, id](int tab, eq_band* band) {
-        value_box_set_item(tabs[tab], 0, param_text(id));
-        if (band) eq_band_set_freq(*band, param_display_value(id));
-    };
     switch (sub) {
         case CH_PHANTOM:
             channel_strip_set_phantom(strip, value != 0);
@@ -314,34 +298,23 @@ void input_page_state::on_param(uint16_t id, uint16_t value, bool) {
             bypass->setChecked(value == 0);
             break;
         case CH_HP_SHAPE:
-            set_filter_type(TAB_HPF, graph->hpf());
+            strip_page_show_filter_type(this, TAB_HPF, graph->hpf(), value);
             break;
         case CH_HP_FREQ:
-            set_filter_freq(TAB_HPF, graph->hpf());
+            strip_page_show_filter_freq(this, TAB_HPF, graph->hpf(), id);
             break;
         case CH_LP_SHAPE:
-            set_filter_type(TAB_LPF, graph->lpf());
+            strip_page_show_filter_type(this, TAB_LPF, graph->lpf(), value);
             break;
         case CH_LP_FREQ:
-            set_filter_freq(TAB_LPF, graph->lpf());
+            strip_page_show_filter_freq(this, TAB_LPF, graph->lpf(), id);
             break;
         default:
             if (sub >= CH_SEND_AUX && sub < CH_SEND_AUX + AUX_SENDS) {
                 show_send(sends[sub - CH_SEND_AUX]);
             } else if (sub >= CH_BAND_TYPE && sub < CH_BAND_TYPE + 4 * BANDS &&
                        kind >= KIND_BAND_FREQ && kind <= KIND_BAND_Q) {
-                const int b = (sub - CH_BAND_TYPE) / 4;
-                const int item = kind - KIND_BAND_FREQ;
-                value_box_set_item(tabs[TAB_BAND + b], item, param_text(id));
-                if (eq_band* band = graph->band(b)) {
-                    const double v = param_display_value(id);
-                    if (kind == KIND_BAND_FREQ)
-                        eq_band_set_freq(*band, v);
-                    else if (kind == KIND_BAND_GAIN)
-                        eq_band_set_gain(*band, v);
-                    else
-                        eq_band_set_q(*band, v);
-                }
+                strip_page_show_band_value(this, (sub - CH_BAND_TYPE) / 4, id);
             }
             break;
     }

@@ -61,11 +61,6 @@ constexpr int TAB_HPF = STRIP_PAGE_TAB_HPF;
 constexpr int TAB_LPF = STRIP_PAGE_TAB_LPF;
 constexpr int TAB_BAND = STRIP_PAGE_TAB_BAND;
 
-std::pair<std::string, std::string> filter_parts(uint16_t code) {
-    const filter_texts t = filter_text(code);
-    return {t.shape_name ? t.shape_name : "", t.slope_text ? t.slope_text : ""};
-}
-
 strip_button* panel_button(QWidget* parent) {
     strip_button* b = strip_page_button(parent, -1, size_pct(100), BUTTON_RADIUS, 1);
     b->set_background(rgb565(COLOR_BUTTON), palette_main(PALETTE_BLUE));
@@ -219,16 +214,6 @@ void output_page_state::on_param(uint16_t changed, uint16_t value, bool) {
     if (param_block(changed) != BLOCK_AUX || param_index(changed) != index) return;
     const int sub = param_sub(changed);
     const int kind = param_kind(changed);
-    auto set_filter_type = [this, value](int tab, eq_band* band) {
-        const auto [shape, slope] = filter_parts(value);
-        value_box_set_item(tabs[tab], 1, shape.c_str());
-        value_box_set_item(tabs[tab], 2, slope.c_str());
-        if (band) eq_band_set_type(*band, value);
-    };
-    auto set_filter_freq = [this, changed](int tab, eq_band* band) {
-        value_box_set_item(tabs[tab], 0, param_text(changed));
-        if (band) eq_band_set_freq(*band, param_display_value(changed));
-    };
     switch (sub) {
         case AUX_FADER:
             channel_strip_set_fader(strip, param_scaled(changed));
@@ -252,32 +237,21 @@ void output_page_state::on_param(uint16_t changed, uint16_t value, bool) {
             bypass->setChecked(value == 0);
             break;
         case AUX_HP_SHAPE:
-            set_filter_type(TAB_HPF, graph->hpf());
+            strip_page_show_filter_type(this, TAB_HPF, graph->hpf(), value);
             break;
         case AUX_HP_FREQ:
-            set_filter_freq(TAB_HPF, graph->hpf());
+            strip_page_show_filter_freq(this, TAB_HPF, graph->hpf(), changed);
             break;
         case AUX_LP_SHAPE:
-            set_filter_type(TAB_LPF, graph->lpf());
+            strip_page_show_filter_type(this, TAB_LPF, graph->lpf(), value);
             break;
         case AUX_LP_FREQ:
-            set_filter_freq(TAB_LPF, graph->lpf());
+            strip_page_show_filter_freq(this, TAB_LPF, graph->lpf(), changed);
             break;
         default:
             if (sub > AUX_BAND_TYPE && sub < AUX_BAND_TYPE + 4 * OUTPUT_BANDS &&
                 kind >= KIND_BAND_FREQ && kind <= KIND_BAND_Q) {
-                const int b = (sub - AUX_BAND_TYPE) / 4;
-                const int item = kind - KIND_BAND_FREQ;
-                value_box_set_item(tabs[TAB_BAND + b], item, param_text(changed));
-                if (eq_band* band = graph->band(b)) {
-                    const double v = param_display_value(changed);
-                    if (kind == KIND_BAND_FREQ)
-                        eq_band_set_freq(*band, v);
-                    else if (kind == KIND_BAND_GAIN)
-                        eq_band_set_gain(*band, v);
-                    else
-                        eq_band_set_q(*band, v);
-                }
+                strip_page_show_band_value(this, (sub - AUX_BAND_TYPE) / 4, changed);
             }
             break;
     }

@@ -6,6 +6,10 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "model/strip_model.h"
+#include "protocol/param_table.h"
+#include "values/eq_math.h"
+#include "values/value_format.h"
+#include "values/value_kinds.h"
 #include "widgets/channel_strip.h"
 #include "widgets/eq_graph.h"
 #include "widgets/fader.h"
@@ -283,4 +287,30 @@ void strip_page_set_tag_text(channel_strip* strip, const char* text) {
     const int pad = two_lines ? TAG_PAD_TWO_LINES : TAG_PAD;
     look.padding = QMargins(pad, pad, pad, pad);
     strip->name_tag()->set_look(look);
+}
+
+void strip_page_show_filter_type(strip_page_frame* f, int tab, eq_band* band, uint16_t code) {
+    const filter_texts t = filter_text(code);
+    value_box_set_item(f->tabs[tab], 1, t.shape_name ? t.shape_name : "");
+    value_box_set_item(f->tabs[tab], 2, t.slope_text ? t.slope_text : "");
+    if (band) eq_band_set_type(*band, code);
+}
+
+void strip_page_show_filter_freq(strip_page_frame* f, int tab, eq_band* band, uint16_t id) {
+    value_box_set_item(f->tabs[tab], 0, param_text(id));
+    if (band) eq_band_set_freq(*band, param_display_value(id));
+}
+
+void strip_page_show_band_value(strip_page_frame* f, int b, uint16_t id) {
+    const int kind = param_kind(id);
+    value_box_set_item(f->tabs[STRIP_PAGE_TAB_BAND + b], kind - KIND_BAND_FREQ, param_text(id));
+    eq_band* band = f->graph->band(b);
+    if (!band) return;
+    const double v = param_display_value(id);
+    if (kind == KIND_BAND_FREQ)
+        eq_band_set_freq(*band, v);
+    else if (kind == KIND_BAND_GAIN)
+        eq_band_set_gain(*band, v);
+    else
+        eq_band_set_q(*band, v);
 }

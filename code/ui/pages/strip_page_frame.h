@@ -82,6 +82,12 @@ void strip_page_add_steps(strip_page_frame* f, QWidget* step_column);
 void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, int sub_page_id);
 void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, std::span<const int> ids);
 
+// A value the device reported, shown on the tabs and the graph: a filter's type (tab items 1
+// and 2), a filter's frequency (item 0), or band b's frequency, gain or Q (item by kind).
+void strip_page_show_filter_type(strip_page_frame* f, int tab, eq_band* band, uint16_t code);
+void strip_page_show_filter_freq(strip_page_frame* f, int tab, eq_band* band, uint16_t id);
+void strip_page_show_band_value(strip_page_frame* f, int band, uint16_t id);
+
 // The texts the frame owns.
 void strip_page_retranslate(strip_page_frame* f);
 // The aux send titles: a stereo aux by its number, else by its name.
