@@ -50,8 +50,6 @@ constexpr int INPUT_RADIUS = 6;
 constexpr int BOX_MIN_WIDTH = 100;
 constexpr int SELECT_X = 4;
 constexpr int SELECT_Y = 2;
-constexpr uint16_t RENAME_FLAGS = TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY;
-constexpr uint16_t RENAME_ID = 0xFFFF;  // a text keyboard, no parameter
 
 constexpr char IMG_EDIT[] = "res/common/img_edit.png";
 constexpr char KNOB_GOLD[] = "res/assets/slider/normal/img_slider_gold.png";
@@ -160,18 +158,9 @@ void effect_page_state::strip_action(int action) {
 }
 
 void effect_page_state::rename() {
-    box_label* tag = strip->name_tag();
-    QWidget* screen = ui_screen();
-    const QRect area(screen ? tag->mapTo(screen, QPoint(0, 0)) : QPoint(0, 0), tag->size());
-    const std::string initial = tag->text().toStdString();
-    text_entry_begin(
-        [this](QWidget*, uint16_t, int shown_index, void*, const char* text) {
-            const char* shown = text[0] ? text : strip_long_name(STRIP_EFFECT, shown_index);
-            const std::string name = shown;  // strip_long_name's buffer is shared
-            if (shown_index == index) set_tag_text(name.c_str());
-            strip_name_set(strip_slot(STRIP_EFFECT, shown_index), name.c_str());
-        },
-        area, tag, RENAME_ID, static_cast<uint16_t>(index | RENAME_FLAGS), this, initial.c_str());
+    strip_page_rename(this, this, STRIP_EFFECT, index, [this](int i, const char* name) {
+        if (i == index) set_tag_text(name);
+    });
 }
 
 void effect_page_state::graph_changed(eq_band* band) {

@@ -53,8 +53,6 @@ constexpr int SEND_MIN_WIDTH = 100;
 constexpr int PAN_GLOW_OPA = 153;
 constexpr int PAN_GLOW_WIDTH = 12;
 constexpr int PAN_GLOW_SPREAD = 5;
-constexpr uint16_t RENAME_FLAGS = TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY;
-constexpr uint16_t RENAME_ID = 0xFFFF;  // a text keyboard, no parameter
 
 constexpr char KNOB_GREY[] = "res/assets/slider/normal/img_slider_grey.png";
 constexpr char KNOB_GREEN[] = "res/assets/slider/normal/img_slider_green.png";
@@ -163,18 +161,9 @@ void input_page_state::strip_action(int action) {
 }
 
 void input_page_state::rename() {
-    box_label* tag = strip->name_tag();
-    QWidget* screen = ui_screen();
-    const QRect area(screen ? tag->mapTo(screen, QPoint(0, 0)) : QPoint(0, 0), tag->size());
-    const std::string initial = tag->text().toStdString();
-    text_entry_begin(
-        [this](QWidget*, uint16_t, int index, void*, const char* text) {
-            const char* shown = text[0] ? text : strip_long_name(STRIP_CHANNEL, index);
-            const std::string name = shown;  // strip_long_name's buffer is shared
-            if (index == channel) set_tag_text(name.c_str());
-            strip_name_set(strip_slot(STRIP_CHANNEL, index), name.c_str());
-        },
-        area, tag, RENAME_ID, static_cast<uint16_t>(channel | RENAME_FLAGS), this, initial.c_str());
+    strip_page_rename(this, this, STRIP_CHANNEL, channel, [this](int i, const char* name) {
+        if (i == channel) set_tag_text(name);
+    });
 }
 
 void input_page_state::graph_changed(eq_band* band) {

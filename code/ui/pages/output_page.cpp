@@ -48,8 +48,6 @@ constexpr int TILE_MIN_WIDTH = 100;
 constexpr int BUTTON_BLOCK_GROW = 3;
 constexpr int BUTTON_BLOCK_PAD = 8;
 constexpr int BUTTON_RADIUS = 6;
-constexpr uint16_t RENAME_FLAGS = TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY;
-constexpr uint16_t RENAME_ID = 0xFFFF;  // a text keyboard, no parameter
 
 constexpr double BAND_FREQS[OUTPUT_BANDS] = {50,       117.677,  276.959, 651.836,
                                              1534.127, 3610.641, 8497.812};
@@ -150,18 +148,9 @@ void output_page_state::strip_action(int action) {
 }
 
 void output_page_state::rename() {
-    box_label* tag = strip->name_tag();
-    QWidget* screen = ui_screen();
-    const QRect area(screen ? tag->mapTo(screen, QPoint(0, 0)) : QPoint(0, 0), tag->size());
-    const std::string initial = tag->text().toStdString();
-    text_entry_begin(
-        [this](QWidget*, uint16_t, int shown_index, void*, const char* text) {
-            const char* shown = text[0] ? text : strip_long_name(STRIP_AUX, shown_index);
-            const std::string name = shown;  // strip_long_name's buffer is shared
-            if (shown_index == index) strip_page_set_tag_text(strip, name.c_str());
-            strip_name_set(strip_slot(STRIP_AUX, shown_index), name.c_str());
-        },
-        area, tag, RENAME_ID, static_cast<uint16_t>(index | RENAME_FLAGS), this, initial.c_str());
+    strip_page_rename(this, this, STRIP_AUX, index, [this](int i, const char* name) {
+        if (i == index) strip_page_set_tag_text(strip, name);
+    });
 }
 
 void output_page_state::graph_changed(eq_band* band) {

@@ -6,6 +6,7 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "model/strip_model.h"
+#include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "values/eq_math.h"
 #include "values/value_format.h"
@@ -19,7 +20,9 @@
 #include "widgets/layer_panel.h"
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
+#include "widgets/text_entry.h"
 #include "widgets/theme.h"
+#include "widgets/ui_screen.h"
 #include "widgets/value_box.h"
 
 namespace {
@@ -313,4 +316,24 @@ void strip_page_show_band_value(strip_page_frame* f, int b, uint16_t id) {
         eq_band_set_gain(*band, v);
     else
         eq_band_set_q(*band, v);
+}
+
+void strip_page_rename(strip_page_frame* f, void* owner, int type, int index,
+                       std::function<void(int, const char*)> named) {
+    // A text keyboard for no parameter; a tap outside commits, and an empty name is allowed.
+    constexpr uint16_t RENAME_ID = 0xFFFF;
+    constexpr uint16_t RENAME_FLAGS = TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY;
+    box_label* tag = f->strip->name_tag();
+    QWidget* screen = ui_screen();
+    const QRect area(screen ? tag->mapTo(screen, QPoint(0, 0)) : QPoint(0, 0), tag->size());
+    const std::string initial = tag->text().toStdString();
+    text_entry_begin(
+        [type, named = std::move(named)](QWidget*, uint16_t, int shown_index, void*,
+                                         const char* text) {
+            const char* shown = text[0] ? text : strip_long_name(type, shown_index);
+            const std::string name = shown;  // strip_long_name's buffer is shared
+            if (named) named(shown_index, name.c_str());
+            strip_name_set(strip_slot(type, shown_index), name.c_str());
+        },
+        area, tag, RENAME_ID, static_cast<uint16_t>(index | RENAME_FLAGS), owner, initial.c_str());
 }

@@ -5,6 +5,7 @@
 // under the tabs with its own controls and styles its strip after the frame is built.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -87,6 +88,12 @@ void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, std::span<const
 void strip_page_show_filter_type(strip_page_frame* f, int tab, eq_band* band, uint16_t code);
 void strip_page_show_filter_freq(strip_page_frame* f, int tab, eq_band* band, uint16_t id);
 void strip_page_show_band_value(strip_page_frame* f, int band, uint16_t id);
+
+// Renames strip `index` of `type` with the text entry over the strip's name tag; an empty text
+// gives the strip its long name back. `named(index, name)` lets the page relabel if it still
+// shows that strip; then the name is sent.
+void strip_page_rename(strip_page_frame* f, void* owner, int type, int index,
+                       std::function<void(int index, const char* name)> named);
 
 // The texts the frame owns.
 void strip_page_retranslate(strip_page_frame* f);
