@@ -25,30 +25,14 @@
 #include "osc/osc_server.h"
 #include "protocol/messages.h"
 #include "sim_process.h"
+#include "surface_bench.h"
 #include "surface_session.h"
 
 namespace {
 
-using bench_clock = std::chrono::steady_clock;
-
-// The engine's link with the moment each write of one id and value leaves.
-class timed_link final : public protocol_io {
-  public:
-    uint16_t id = 0;
-    uint16_t value = 0;
-    bench_clock::time_point seen{};
-    bool found = false;
-    void send(const uint8_t* frame, int len) override {
-        protocol_io::send(frame, len);
-        if (found || len < FRAME_OVERHEAD || frame[2] != MSG_PARAM_WRITE) return;
-        for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= frame[1]; at += PAIR_SIZE) {
-            if (get_be16(frame + at) == id && get_be16(frame + at + 2) == value) {
-                seen = bench_clock::now();
-                found = true;
-            }
-        }
-    }
-};
+using bench::bench_clock;
+using bench::percentile;
+using bench::timed_link;
 
 // The table's announcements, forwarded to the program's hooks; records one id's values.
 class recording_hooks final : public param_hooks {
@@ -70,13 +54,6 @@ class recording_hooks final : public param_hooks {
   private:
     param_hooks& next_;
 };
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t at = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
-    return v[at];
-}
 
 }  // namespace
 

@@ -10,12 +10,16 @@
 #include <QPaintEvent>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "link/frame.h"
+#include "protocol/engine.h"
+#include "protocol/messages.h"
 #include "sim_process.h"
 #include "surface_session.h"
 
@@ -105,6 +109,35 @@ inline bool surface_online(sim_process& sim, e2e::surface_session& surface) {
         return false;
     }
     return true;
+}
+
+using bench_clock = std::chrono::steady_clock;
+
+// The engine's link with the moment a write of one id and value leaves for the socket.
+class timed_link final : public protocol_io {
+  public:
+    uint16_t id = 0;
+    uint16_t value = 0;
+    bench_clock::time_point seen{};
+    bool found = false;
+    void send(const uint8_t* frame, int len) override {
+        protocol_io::send(frame, len);
+        if (found || len < FRAME_OVERHEAD || frame[2] != MSG_PARAM_WRITE) return;
+        for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= frame[1]; at += PAIR_SIZE) {
+            if (get_be16(frame + at) == id && get_be16(frame + at + 2) == value) {
+                seen = bench_clock::now();
+                found = true;
+            }
+        }
+    }
+};
+
+// The p-th fraction (0..1) of the samples, nearest rank.
+inline double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t at = std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5));
+    return v[at];
 }
 
 // Paint events per second by widget class over one more window (after the measured ones,
