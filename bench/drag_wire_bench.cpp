@@ -46,14 +46,14 @@ int main(int argc, char** argv) {
             widget_test::move(f, at);
             link.value = param_get(link.id);
             if (link.value == before) continue;  // the move fell inside one level
-            if (QTest::qWaitFor([&] { return link.found; }, 1000))
+            if (bench::run_until([&] { return link.found; }, 1000))
                 ms.push_back(std::chrono::duration<double, std::milli>(link.seen - t0).count());
             else
                 ++unsent;
-            QTest::qWait(gap_ms(rng));
+            bench::run_event_loop(gap_ms(rng));
         }
         widget_test::release(f, at);
-        QTest::qWait(300);
+        bench::run_event_loop(300);
         medians.push_back(bench::percentile(ms, 0.5));
         all.insert(all.end(), ms.begin(), ms.end());
         std::printf("run %d: %.2f ms median, p90 %.2f ms, max %.2f ms over %zu moves, %d unsent\n",

@@ -61,6 +61,22 @@ inline void run_event_loop(int ms) {
     loop.exec();
 }
 
+// Runs the program's own loop until `done` holds (looked at every millisecond) or `limit_ms`
+// passes; QTest's waits sleep 10 ms between their passes, which would pace what is measured.
+template <typename Done>
+bool run_until(Done done, int limit_ms) {
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(1);
+    QTimer::singleShot(limit_ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
 inline double seconds_of(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
 }

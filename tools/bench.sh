@@ -7,7 +7,7 @@ runs=${1:-3}
 if [ "${QX_IN_NS:-}" != 1 ]; then
     echo "bench.sh: building the program, the simulator and the benches..."
     tools/build.sh qxr90 qxr90-sim qxr90-startup-bench qxr90-fader-latency-bench \
-        qxr90-surface-cpu-bench qxr90-drag-wire-bench >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
+        qxr90-surface-cpu-bench qxr90-drag-wire-bench qxr90-full-read-bench >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
     if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
         exec unshare -n env QX_IN_NS=1 sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
     fi
@@ -21,6 +21,8 @@ root=$(pwd)
 (cd "$out" && "$root/build/qxr90-startup-bench" "$root/build/qxr90" "$runs") >"$out/startup"
 echo "bench.sh: change notification to painted fader ($runs runs of 50)..."
 build/qxr90-fader-latency-bench "$runs" 50 >"$out/latency"
+echo "bench.sh: full read against the simulator ($runs runs)..."
+build/qxr90-full-read-bench "$runs" >"$out/read"
 echo "bench.sh: fader drag to datagram on the wire ($runs runs of 100 moves)..."
 build/qxr90-drag-wire-bench "$runs" 100 >"$out/drag"
 echo "bench.sh: CPU of the layer page with live meters ($runs windows of 10 s)..."
@@ -35,7 +37,8 @@ spread() {
 printf '\n| figure | median | runs | target |\n|---|---|---|---|\n'
 printf '| start-up to first frame | %s ms | %s ms | under 150 ms |\n' \
     "$(figure startup median)" "$(spread startup ms)"
-printf '| full read against the simulator / round-trip floor | not measured yet | | at most 3 x |\n'
+printf '| full read against the simulator / round-trip floor | %s x | %s x | at most 3 x |\n' \
+    "$(figure read 'floor: median')" "$(spread read 'x its floor')"
 printf '| notification to painted fader | %s ms | %s ms (run medians) | under 20 ms |\n' \
     "$(figure latency 'fader: median')" "$(sed -n 's/^run [0-9]*: .* median \([0-9.]*\) ms.*/\1/p' "$out/latency" | sort -n | awk 'NR==1{lo=$1}{hi=$1}END{if(NR)printf "%s .. %s",lo,hi}')"
 printf '| fader drag to datagram on the wire | %s ms (p90 %s ms) | %s ms (run medians) | under 20 ms |\n' \

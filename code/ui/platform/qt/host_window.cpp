@@ -75,6 +75,14 @@ host_window::host_window(QWidget* parent) : QWidget(parent) {
     root_layout_->setContentsMargins(0, 0, 0, 0);
     root_layout_->setSpacing(0);
 
+    // The wheel is one global stepping control, whatever widget is under the pointer.
+    qApp->installEventFilter(this);
+}
+
+// The scaling view, made the first time the window is not at the screen's own size: most runs
+// never need it, and it costs start-up time.
+void host_window::make_view() {
+    if (scene_) return;
     scene_ = new QGraphicsScene(this);
     scene_->setBackgroundBrush(Qt::black);
     scene_->setSceneRect(0, 0, WIDTH, HEIGHT);
@@ -88,10 +96,6 @@ host_window::host_window(QWidget* parent) : QWidget(parent) {
     view_->setAlignment(Qt::AlignCenter);
     view_->setBackgroundBrush(Qt::black);
     view_->setRenderHints(QPainter::SmoothPixmapTransform);
-    view_->hide();
-
-    // The wheel is one global stepping control, whatever widget is under the pointer.
-    qApp->installEventFilter(this);
 }
 
 host_window::~host_window() {
@@ -123,7 +127,7 @@ QPoint host_window::surface_origin() const {
 }
 
 bool host_window::scaled() const {
-    return proxy_->widget() == surface_;
+    return proxy_ && proxy_->widget() == surface_;
 }
 
 // At its own size the screen is a plain child of the window: drawing through the view renders
@@ -142,6 +146,7 @@ void host_window::resizeEvent(QResizeEvent*) {
         return;
     }
     if (!scaled()) {
+        make_view();
         surface_->setParent(nullptr);
         proxy_->setWidget(surface_);
     }
@@ -186,7 +191,7 @@ bool host_window::is_ours(const QWidget* w) const {
 
 // The widget of the screen at a point of `watched`: through the scaling for the view itself.
 QWidget* host_window::under_pointer(QWidget* watched, QPointF at) const {
-    if (watched != view_->viewport()) return watched;
+    if (!view_ || watched != view_->viewport()) return watched;
     const QPoint in_screen = view_->mapToScene(at.toPoint()).toPoint();
     QWidget* w = surface_->childAt(in_screen);
     return w ? w : surface_;

@@ -53,12 +53,13 @@ class host_window : public QWidget {
   private:
     bool is_ours(const QWidget* w) const;
     bool scaled() const;
+    void make_view();
     void painted();
     QWidget* under_pointer(QWidget* watched, QPointF at) const;
 
-    QGraphicsScene* scene_;
-    QGraphicsView* view_;
-    QGraphicsProxyWidget* proxy_;
+    QGraphicsScene* scene_ = nullptr;
+    QGraphicsView* view_ = nullptr;
+    QGraphicsProxyWidget* proxy_ = nullptr;
     QWidget* surface_;
     QWidget* root_;
     QVBoxLayout* root_layout_;
