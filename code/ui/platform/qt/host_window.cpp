@@ -131,7 +131,7 @@ bool host_window::scaled() const {
 }
 
 // At its own size the screen is a plain child of the window: drawing through the view renders
-// the whole widget tree for every update, which costs about twice the CPU with live meters.
+// the whole widget tree for every update, several times the CPU with live meters.
 // At any other scale it is drawn through the view.
 void host_window::resizeEvent(QResizeEvent*) {
     scale_ = fit_scale(size());
