@@ -58,7 +58,7 @@ TEST_F(osc_options, bad_values_and_an_open_interface_without_allow_list_end_the_
         {{"-osc", "0"}, "1..65535"},
         {{"-osc", "nine"}, "1..65535"},
         {{"-osc", "9000", "-osc-bind", "any"}, "IPv4"},
-        {{"-osc", "9000", "-osc-allow", "10.0.0.1;rm"}, "IPv4"},
+        {{"-osc", "9000", "-osc-allow", "192.0.2.1;rm"}, "IPv4"},
         {{"-osc", "9000", "-osc-bind", "0.0.0.0"}, "allow-list"},
     };
     for (const auto& r : rows) {

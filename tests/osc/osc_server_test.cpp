@@ -217,9 +217,9 @@ TEST_F(osc_server_test, another_interface_needs_an_allow_list) {
     s.bind = "127.0.0.1";
     EXPECT_EQ(osc_settings_problem(s), "");
     std::vector<uint32_t> allow;
-    EXPECT_TRUE(osc_parse_allow("127.0.0.2,10.0.0.7", allow, why));
-    EXPECT_EQ(allow, (std::vector<uint32_t>{0x7F000002, 0x0A000007}));
-    EXPECT_FALSE(osc_parse_allow("10.0.0.7,", allow, why));
+    EXPECT_TRUE(osc_parse_allow("127.0.0.2,192.0.2.7", allow, why));
+    EXPECT_EQ(allow, (std::vector<uint32_t>{0x7F000002, 0xC0000207}));
+    EXPECT_FALSE(osc_parse_allow("192.0.2.7,", allow, why));
     EXPECT_FALSE(osc_parse_allow("host.example", allow, why));
     uint16_t port = 0;
     EXPECT_FALSE(osc_parse_port("0", port, why));
