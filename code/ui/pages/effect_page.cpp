@@ -71,8 +71,7 @@ QWidget* separator(QWidget* parent) {
 
 effect_page_state::effect_page_state(QWidget* p)
     : QObject(p), page(p), meters([this](size_t, int which, uint8_t level) {
-          channel_strip_set_meter(strip, which,
-                                  meter_next_value(channel_strip_get_meter(strip, which), level));
+          channel_strip_step_meter(strip, which, level);
       }) {}
 
 effect_page_state::~effect_page_state() = default;

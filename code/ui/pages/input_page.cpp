@@ -318,8 +318,7 @@ void input_page_state::feed_meter(int which, uint8_t level) {
             if (static_cast<int8_t>(partner) > static_cast<int8_t>(level)) level = partner;
         }
     }
-    channel_strip_set_meter(strip, which,
-                            meter_next_value(channel_strip_get_meter(strip, which), level));
+    channel_strip_step_meter(strip, which, level);
 }
 
 // ---- Page hooks ---------------------------------------------------------------------------------

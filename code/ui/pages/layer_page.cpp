@@ -127,8 +127,7 @@ void strip_setup(channel_strip* s, int type, int index) {
 layer_page_state::layer_page_state(QWidget* p)
     : QObject(p), page(p), meters([this](size_t i, int which, uint8_t level) {
           channel_strip* s = layers[shown_layer].strips[i];
-          channel_strip_set_meter(s, which,
-                                  meter_next_value(channel_strip_get_meter(s, which), level));
+          channel_strip_step_meter(s, which, level);
       }) {}
 
 layer_page_state::~layer_page_state() {

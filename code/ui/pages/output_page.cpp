@@ -71,8 +71,7 @@ strip_button* panel_button(QWidget* parent) {
 
 output_page_state::output_page_state(QWidget* p)
     : QObject(p), page(p), meters([this](size_t, int which, uint8_t level) {
-          channel_strip_set_meter(strip, which,
-                                  meter_next_value(channel_strip_get_meter(strip, which), level));
+          channel_strip_step_meter(strip, which, level);
       }) {}
 
 output_page_state::~output_page_state() = default;

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "widgets/meter_math.h"
 #include "widgets/strip_math.h"
 
 class box_label;
@@ -234,6 +235,10 @@ inline void channel_strip_set_meter(channel_strip* s, int which, int32_t value) 
 }
 inline int32_t channel_strip_get_meter(const channel_strip* s, int which) {
     return s->meter_value(which);
+}
+// One meter step toward a level byte read from the data center (rise at once, fall slowly).
+inline void channel_strip_step_meter(channel_strip* s, int which, uint8_t level) {
+    channel_strip_set_meter(s, which, meter_next_value(channel_strip_get_meter(s, which), level));
 }
 inline void channel_strip_show_members(channel_strip* s) {
     s->show_members();
