@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
         if (!QTest::qWaitFor(
                 [] { return device_list_get() && !device_list_get()->buttons().empty(); }, 3000))
             return 1;
-        const auto t0 = bench::bench_clock::now();
-        if (!surface.connect_first_device(3000)) return 1;
+        bench::bench_clock::time_point t0;
+        if (!surface.connect_first_device(3000, [&] { t0 = bench::bench_clock::now(); }))
+            return 1;
         if (!bench::run_until([] { return app.link_online && read_complete(); }, 10000)) return 1;
         const double ms =
             std::chrono::duration<double, std::milli>(bench::bench_clock::now() - t0).count();

@@ -176,8 +176,9 @@ class surface_session {
 
     host_window* window() const { return window_.get(); }
 
-    // Checks the first device of the list and presses "Connect", both with real clicks.
-    bool connect_first_device(int limit_ms) {
+    // Checks the first device of the list and presses "Connect", both with real clicks;
+    // `before_connect` runs just before the press.
+    bool connect_first_device(int limit_ms, const std::function<void()>& before_connect = {}) {
         const bool listed = QTest::qWaitFor(
             [] { return device_list_get() && !device_list_get()->buttons().empty(); }, limit_ms);
         if (!listed) return false;
@@ -185,6 +186,7 @@ class surface_session {
         device_button* entry = list->buttons().front();
         widget_test::click(entry);
         if (!entry->isChecked()) return false;
+        if (before_connect) before_connect();
         widget_test::click(list->connect_button());
         return !device_list_is_open() && peer_address_get() == htonl(INADDR_LOOPBACK);
     }

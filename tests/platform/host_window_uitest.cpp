@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -117,6 +118,57 @@ TEST(host_window, f11_toggles_full_screen) {
     QTest::keyClick(label, Qt::Key_F10);  // other keys pass
     EXPECT_FALSE(window.isFullScreen());
     ui_state_reset();
+}
+
+// A widget that counts its paints and remembers the value it last showed.
+class counted final : public QWidget {
+  public:
+    using QWidget::QWidget;
+    int paints = 0;
+    int value = 0;
+    int shown = -1;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        shown = value;
+    }
+};
+
+TEST(host_window, a_flood_of_changes_is_painted_once_a_frame_and_the_last_change_is_shown) {
+    ui_state_reset();
+    host_window window;
+    auto* w = new counted(window.root());
+    window.root_layout()->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(3 * FRAME_INTERVAL_MS);
+    const int before = w->paints;
+    QElapsedTimer clock;
+    clock.start();
+    // Changes as fast as datagrams can come: one per pass of the loop, for 40 ms at most.
+    for (int i = 1; i <= 2000 && clock.elapsed() < 40; ++i) {
+        w->value = i;
+        w->update();
+        QCoreApplication::processEvents();
+    }
+    const qint64 took = clock.elapsed();
+    const int passes = w->value;
+    const int flood_paints = w->paints - before;
+    EXPECT_GT(passes, 20);
+    EXPECT_LE(flood_paints, took / FRAME_INTERVAL_MS + 2) << passes << " changes in " << took
+                                                           << " ms";
+    // The change after the last painted frame is painted when the frame interval has passed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->shown == w->value; }, 500));
+    ui_state_reset();
+}
+
+TEST(host_window, a_request_waits_only_for_the_rest_of_the_frame_interval) {
+    const struct {
+        qint64 since;
+        int wait;
+    } rows[] = {{0, FRAME_INTERVAL_MS}, {3, FRAME_INTERVAL_MS - 3}, {FRAME_INTERVAL_MS, 0}, {500, 0}};
+    for (const auto& r : rows) EXPECT_EQ(frame_wait_ms(r.since), r.wait) << r.since;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "model/page_ids.h"
 #include "model/strip_model.h"
+#include "platform/posix/wake.h"
 #include "protocol/engine_state.h"
 #include "protocol/messages.h"
 #include "protocol/page_hooks.h"
@@ -319,6 +320,8 @@ void values_reread() {
     const bool skip = param_hooks_get().surface_locked() || engine().recall.mode != 0;
     mark_all_reads(skip);
     read_complete_set(false);
+    // The first batch leaves on the next pass of the loop, not up to a tick later.
+    wake_ui();
 }
 
 void full_read() {

@@ -32,6 +32,10 @@ QPoint centred_origin(const QRect& area, QSize size) {
            QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
 }
 
+int frame_wait_ms(qint64 since_ms) {
+    return since_ms >= FRAME_INTERVAL_MS ? 0 : static_cast<int>(FRAME_INTERVAL_MS - since_ms);
+}
+
 double fit_scale(QSize size) {
     if (size.width() <= 0 || size.height() <= 0) return 1.0;
     return std::min(static_cast<double>(size.width()) / host_window::WIDTH,
@@ -75,8 +79,31 @@ host_window::host_window(QWidget* parent) : QWidget(parent) {
     root_layout_->setContentsMargins(0, 0, 0, 0);
     root_layout_->setSpacing(0);
 
+    frame_timer_ = new QTimer(this);
+    frame_timer_->setSingleShot(true);
+    frame_timer_->setTimerType(Qt::PreciseTimer);
+    connect(frame_timer_, &QTimer::timeout, this, [this] {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
+
     // The wheel is one global stepping control, whatever widget is under the pointer.
     qApp->installEventFilter(this);
+}
+
+bool host_window::event(QEvent* event) {
+    // Changes come datagram by datagram, and a flood of them (a full read, a recall, another
+    // client sweeping faders) would otherwise paint once per datagram, each paint costing far
+    // more than handling it. Requests sooner than a frame after the last are painted together.
+    if (event->type() == QEvent::UpdateRequest) {
+        const int wait = last_frame_.isValid() ? frame_wait_ms(last_frame_.elapsed()) : 0;
+        if (wait > 0) {
+            if (!frame_timer_->isActive()) frame_timer_->start(wait);
+            return true;
+        }
+        frame_timer_->stop();
+        last_frame_.start();
+    }
+    return QWidget::event(event);
 }
 
 // The scaling view, made the first time the window is not at the screen's own size: most runs

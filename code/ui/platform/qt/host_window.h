@@ -1,4 +1,6 @@
 #pragma once
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -45,6 +47,7 @@ class host_window : public QWidget {
     void first_frame();
 
   protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -67,11 +70,19 @@ class host_window : public QWidget {
     bool painted_ = false;
     int wheel_units_ = 0;
     std::function<bool(QWidget*, int)> wheel_target_;
+    QElapsedTimer last_frame_;
+    QTimer* frame_timer_;
 };
 
 // Converts accumulated wheel units into whole notches (120 units each), keeping the rest.
 // Positive units (away from the user) give positive steps.
 int wheel_take_notches(int& units, int delta);
+
+// The shortest time between two painted frames, in ms.
+inline constexpr int FRAME_INTERVAL_MS = 8;
+// How long an update request that comes `since_ms` after the last frame waits: none once a
+// frame interval has passed.
+int frame_wait_ms(qint64 since_ms);
 
 // Top-left corner of a window of `size` centred in `area`.
 QPoint centred_origin(const QRect& area, QSize size);
