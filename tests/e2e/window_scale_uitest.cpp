@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -15,6 +16,7 @@
 #include "values/value_step.h"
 #include "widgets/channel_strip.h"
 #include "widgets/fader.h"
+#include "widgets/layer_panel.h"
 #include "widgets/strip_parts.h"
 
 namespace {
@@ -56,6 +58,14 @@ class window_scale : public e2e::online_surface_test,
                           Qt::NoModifier);
             QGuiApplication::sendEvent(native, &e);
         }
+    }
+    void mouse(QEvent::Type type, QPoint at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent e(type, at, at, surface.window()->mapToGlobal(at), button, held,
+                      Qt::NoModifier);
+        QGuiApplication::sendEvent(surface.window()->windowHandle(), &e);
     }
     void wheel_notch(QPoint at) {
         QWheelEvent e(at, surface.window()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
@@ -111,6 +121,38 @@ TEST_P(window_scale, a_tap_and_a_wheel_notch_land_on_the_control_drawn_there) {
         [&] { return !param_write_pending(on) && !param_write_pending(level); }, ANSWER_LIMIT_MS));
     EXPECT_EQ(e2e::read_back(sim_port(), on), 0);
     EXPECT_EQ(e2e::read_back(sim_port(), level), param_get(level));
+}
+
+// A finger drawn across the picture moves the row of strips by the same distance on the
+// screen: the distance on the screen is the distance in the picture over the scale.
+TEST_P(window_scale, a_swipe_moves_the_strips_as_far_as_the_finger_moved_over_them) {
+    const size_case& c = GetParam();
+    host_window* win = surface.window();
+    win->resize(c.width, c.height);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(surface.show_layer(0));
+    channel_strip* ch3 = surface.strip(STRIP_CHANNEL, 2);
+    ASSERT_NE(ch3, nullptr);
+    layer_panel* panel = nullptr;
+    for (QWidget* w = ch3; w && !panel; w = w->parentWidget()) panel = qobject_cast<layer_panel*>(w);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GT(panel->scroll_right(), 110) << "the row is wider than the screen";
+
+    // A place on the strip that no control takes: the press goes on to the row.
+    QPoint spot(-1, -1);
+    for (int y = 4; y < ch3->height() && spot.x() < 0; y += 4)
+        for (int x = 4; x < ch3->width() && spot.x() < 0; x += 4)
+            if (!ch3->childAt(x, y) || qobject_cast<QLabel*>(ch3->childAt(x, y))) spot = {x, y};
+    ASSERT_GE(spot.x(), 0);
+
+    const int before = panel->scroll_x();
+    const QPoint start = in_picture(ch3, spot);
+    const int drawn = static_cast<int>(std::lround(100 * c.scale));
+    mouse(QEvent::MouseButtonPress, start);
+    for (int step = 1; step <= 10; ++step)
+        mouse(QEvent::MouseMove, start - QPoint(drawn * step / 10, 0));
+    mouse(QEvent::MouseButtonRelease, start - QPoint(drawn, 0));
+    EXPECT_NEAR(panel->scroll_x() - before, 100, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(sizes, window_scale, ::testing::ValuesIn(SIZES),

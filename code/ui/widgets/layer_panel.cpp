@@ -127,14 +127,14 @@ bool layer_panel::item_event(QWidget* item, QEvent* event) {
             anim_.stop();
             pressed_ = true;
             dragging_ = false;
-            press_x_ = static_cast<int>(e->globalPosition().x());
+            press_x_ = item->mapTo(this, e->position().toPoint()).x();
             press_scroll_ = scroll_x_;
             return false;
         }
         case QEvent::MouseMove: {
             if (!pressed_) return false;
-            const int dx =
-                static_cast<int>(static_cast<QMouseEvent*>(event)->globalPosition().x()) - press_x_;
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            const int dx = item->mapTo(this, at).x() - press_x_;
             if (!dragging_ && std::abs(dx) > LAYER_SCROLL_THRESHOLD) {
                 dragging_ = true;
                 if (auto* b = qobject_cast<QAbstractButton*>(item)) b->setDown(false);
@@ -179,7 +179,7 @@ void layer_panel::mousePressEvent(QMouseEvent* e) {
     anim_.stop();
     pressed_ = true;
     dragging_ = false;
-    press_x_ = static_cast<int>(e->globalPosition().x());
+    press_x_ = static_cast<int>(e->position().x());
     press_scroll_ = scroll_x_;
 }
 
@@ -188,7 +188,7 @@ void layer_panel::mouseMoveEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    const int dx = static_cast<int>(e->globalPosition().x()) - press_x_;
+    const int dx = static_cast<int>(e->position().x()) - press_x_;
     if (!dragging_ && std::abs(dx) > LAYER_SCROLL_THRESHOLD) dragging_ = true;
     if (!dragging_) return;
     scroll_x_ = press_scroll_ - dx;
