@@ -163,6 +163,38 @@ TEST(host_window, a_flood_of_changes_is_painted_once_a_frame_and_the_last_change
     ui_state_reset();
 }
 
+// Meters far apart on a scaled screen step together: each repaints its own place, not the
+// strip of screen between them.
+TEST(host_window, scaled_changes_far_apart_repaint_only_themselves) {
+    ui_state_reset();
+    host_window window;
+    window.resize(1920, 1080);
+    auto* page = new QWidget(window.root());
+    window.root_layout()->addWidget(page);
+    auto* left = new counted(page);
+    auto* between = new counted(page);
+    auto* right = new counted(page);
+    left->setGeometry(100, 100, 8, 120);
+    between->setGeometry(300, 100, 600, 120);
+    right->setGeometry(1100, 100, 8, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.scale(), 1.0);
+    QTest::qWait(3 * FRAME_INTERVAL_MS);
+    ASSERT_GT(between->paints, 0) << "the screen was drawn once";
+
+    for (int step = 1; step <= 3; ++step) {
+        const int before = between->paints;
+        const int left_before = left->paints, right_before = right->paints;
+        left->update();
+        right->update();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return left->paints > left_before && right->paints > right_before; }, 500));
+        EXPECT_EQ(between->paints, before) << "step " << step;
+    }
+    ui_state_reset();
+}
+
 TEST(host_window, a_request_waits_only_for_the_rest_of_the_frame_interval) {
     const struct {
         qint64 since;

@@ -98,15 +98,18 @@ void fader::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
 }
 
-void fader::paintEvent(QPaintEvent*) {
+void fader::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const fader_geometry& g = geom_;
+    // Only the parts the repaint reaches: in a scaled window a meter beside the fader repaints
+    // a thin edge of it with every step.
+    const QRect dirty = e->rect();
 
     if (bg_.alpha() > 0) paint_box(p, rect(), {bg_, Qt::transparent, 0, FADER_RADIUS, {}});
 
     const QRect track(g.track_x1, g.track_y1, g.track_x2 - g.track_x1 + 1,
                       g.track_y2 - g.track_y1 + 1);
-    if (track.isValid()) {
+    if (track.isValid() && dirty.intersects(track)) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(rgb565(COLOR_FADER_TRACK));
@@ -120,30 +123,36 @@ void fader::paintEvent(QPaintEvent*) {
     p.setPen(text_color_);
     for (int i = 0; i < FADER_MARK_COUNT; ++i) {
         const int y = fader_pos_to_y(g, marks[i]);
+        if (y + line_h < dirty.top() || y - line_h > dirty.bottom()) continue;
         const int left_x1 = g.track_x1 - g.tick_gap - g.tick_len;
         p.fillRect(QRect(left_x1, y, g.tick_len + 1, 1), rgb565(COLOR_WHITE));
         p.fillRect(QRect(g.track_x2 + g.tick_gap + 1, y, g.tick_len + 1, 1), rgb565(COLOR_WHITE));
         const QRect label(0, y - line_h / 2, left_x1 - g.label_gap, line_h);
-        if (label.width() > 0) p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, mark_text(i));
+        if (label.width() > 0 && dirty.intersects(label))
+            p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, mark_text(i));
     }
 
+    const int reach = GLOW_WIDTH / 2 + 1;
     const fader_rect k = fader_knob_rect(g, knob_w_, knob_h_, value_);
     const int knob_y = k.y1 + knob_h_ / 2;
     const QRect lit(g.track_x1, knob_y, track.width(), g.track_y2 - knob_y + 1);
-    if (lit.height() > 0 && lit.width() > 0)
+    if (lit.height() > 0 && lit.width() > 0 &&
+        dirty.intersects(lit.adjusted(-reach, -reach, reach, reach)))
         paint_glow_rect(p, lit, circle_radius(lit), track_color_, GLOW_WIDTH);
 
     const QRect knob(k.x1, k.y1, knob_w_, knob_h_);
-    if (dragging_)
-        paint_glow_rect(p, knob.adjusted(-1, -1, 1, 1), DRAG_RADIUS, track_color_, GLOW_WIDTH);
-
-    if (!knob_.isNull()) {
-        p.drawPixmap(knob, knob_);
-    } else if (knob.isValid()) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(Qt::NoPen);
-        p.setBrush(palette_main(PALETTE_GREEN));
-        p.drawRoundedRect(QRectF(knob), FALLBACK_RADIUS, FALLBACK_RADIUS);
+    if (dirty.intersects(knob.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1))) {
+        if (dragging_)
+            paint_glow_rect(p, knob.adjusted(-1, -1, 1, 1), DRAG_RADIUS, track_color_,
+                            GLOW_WIDTH);
+        if (!knob_.isNull()) {
+            p.drawPixmap(knob, knob_);
+        } else if (knob.isValid()) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(Qt::NoPen);
+            p.setBrush(palette_main(PALETTE_GREEN));
+            p.drawRoundedRect(QRectF(knob), FALLBACK_RADIUS, FALLBACK_RADIUS);
+        }
     }
 
     // The border goes over everything else.

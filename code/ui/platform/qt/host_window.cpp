@@ -44,15 +44,30 @@ double fit_scale(QSize size) {
 
 namespace {
 
-// The view the screen is drawn through; it reports its first painted frame.
+// The view the screen is drawn through; it reports its first painted frame, and keeps the
+// region being painted, in the screen's coordinates, for the proxy below.
 class screen_view final : public QGraphicsView {
   public:
     screen_view(QGraphicsScene* scene, QWidget* parent, std::function<void()> painted)
         : QGraphicsView(scene, parent), painted_(std::move(painted)) {}
 
+    const QRegion& exposed() const { return exposed_; }
+
   protected:
+    // Black only beside the screen: the screen covers the rest, opaque.
+    void drawBackground(QPainter* painter, const QRectF& rect) override {
+        const QRegion bars = QRegion(rect.toAlignedRect()) - sceneRect().toRect();
+        for (const QRect& r : bars) painter->fillRect(r, Qt::black);
+    }
+
     void paintEvent(QPaintEvent* event) override {
+        // A pixel of slack: the scaled rects of the region round outwards.
+        const QTransform to_screen = viewportTransform().inverted();
+        exposed_ = QRegion();
+        for (const QRect& r : event->region())
+            exposed_ += to_screen.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
         QGraphicsView::paintEvent(event);
+        exposed_ = QRegion();
         if (painted_) {
             auto once = std::move(painted_);
             painted_ = nullptr;
@@ -62,6 +77,36 @@ class screen_view final : public QGraphicsView {
 
   private:
     std::function<void()> painted_;
+    QRegion exposed_;
+};
+
+// Renders only the region the view is painting, not its bounding rect: with live meters
+// spread over the screen the bounding rect is most of it, and every widget in it would be
+// painted each frame.
+class screen_proxy final : public QGraphicsProxyWidget {
+  public:
+    void set_view(const screen_view* view) { view_ = view; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+               QWidget* widget) override {
+        QWidget* screen = this->widget();
+        if (!screen || !view_ || view_->exposed().isEmpty()) {
+            QGraphicsProxyWidget::paint(painter, option, widget);
+            return;
+        }
+        QRegion region;
+        if (painter->hasClipping()) {
+            for (const QRect& r : painter->clipRegion()) region += r.adjusted(-1, -1, 1, 1);
+        } else {
+            region = view_->exposed();
+        }
+        region &= screen->rect();
+        if (region.isEmpty()) return;
+        screen->render(painter, region.boundingRect().topLeft(), region);
+    }
+
+  private:
+    const screen_view* view_ = nullptr;
 };
 
 }  // namespace
@@ -111,18 +156,24 @@ bool host_window::event(QEvent* event) {
 void host_window::make_view() {
     if (scene_) return;
     scene_ = new QGraphicsScene(this);
-    scene_->setBackgroundBrush(Qt::black);
     scene_->setSceneRect(0, 0, WIDTH, HEIGHT);
-    proxy_ = new QGraphicsProxyWidget;
+    auto* proxy = new screen_proxy;
+    proxy_ = proxy;
+    proxy_->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     scene_->addItem(proxy_);
     auto* view = new screen_view(scene_, this, [this] { painted(); });
+    proxy->set_view(view);
     view_ = view;
     view_->setFrameShape(QFrame::NoFrame);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setAlignment(Qt::AlignCenter);
-    view_->setBackgroundBrush(Qt::black);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     view_->setRenderHints(QPainter::SmoothPixmapTransform);
+    // The one item paints inside its bounds; the usual two pixels of slack around every
+    // update would repaint a meter's neighbours with each step.
+    view_->setOptimizationFlags(QGraphicsView::DontAdjustForAntialiasing);
 }
 
 host_window::~host_window() {
