@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPaintEvent>
@@ -61,17 +62,22 @@ inline void run_event_loop(int ms) {
     loop.exec();
 }
 
-// Runs the program's own loop until `done` holds (looked at every millisecond) or `limit_ms`
-// passes; QTest's waits sleep 10 ms between their passes, which would pace what is measured.
+// Runs the program's own loop until `done` holds or `limit_ms` passes; QTest's waits sleep
+// 10 ms between their passes, which would pace what is measured. `done` is looked at each
+// time the loop is about to sleep, so the pass that made it hold is the last, and every 5 ms
+// besides in case the loop never sleeps.
 template <typename Done>
 bool run_until(Done done, int limit_ms) {
     QEventLoop loop;
+    const auto look_now = [&] {
+        if (done()) loop.quit();
+    };
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &loop, look_now);
     QTimer look;
     look.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (done()) loop.quit();
-    });
-    look.start(1);
+    QObject::connect(&look, &QTimer::timeout, look_now);
+    look.start(5);
     QTimer::singleShot(limit_ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     if (!done()) loop.exec();
     return done();
