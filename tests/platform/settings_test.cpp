@@ -1,6 +1,7 @@
 #include "platform/posix/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -106,6 +107,22 @@ TEST_F(settings, the_last_address_sits_beside_the_language_and_each_keeps_the_ot
     EXPECT_EQ(read(), "[app]\r\nLAST_IP=10.0.0.7\r\nLANG=en\r\n[other]\r\nLAST_IP=1.1.1.1\r\n");
     EXPECT_EQ(settings_set_last_address("10.0.0.8\nLANG=zh-cn"), -1);
     EXPECT_EQ(get(), "en");
+}
+
+// Every connection stores its address; the file is rewritten only when the address is new.
+TEST_F(settings, the_same_address_again_leaves_the_file_as_it_is) {
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(path_.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    ASSERT_EQ(settings_set_last_address("192.168.1.20"), 0);
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t{0});
+    ASSERT_EQ(settings_set_last_address("192.168.1.20"), 0);
+    EXPECT_EQ(inode(), first) << "not replaced";
+    ASSERT_EQ(settings_set_last_address("192.168.1.21"), 0);
+    EXPECT_NE(inode(), first) << "a new address is written";
+    EXPECT_EQ(settings_get_last_address(), "192.168.1.21");
 }
 
 }  // namespace

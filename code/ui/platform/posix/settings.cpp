@@ -108,8 +108,11 @@ static int write_key(const char* key, const char* text) {
             if (strcasecmp(name.c_str(), SECTION) == 0) section_line = static_cast<int>(i);
             continue;
         }
+        std::string value;
         if (strcasecmp(current.c_str(), SECTION) == 0 &&
-            strcasecmp(key_of(lines[i], nullptr).c_str(), key) == 0) {
+            strcasecmp(key_of(lines[i], &value).c_str(), key) == 0) {
+            // Every connection stores its address: the same value again is not rewritten.
+            if (value == text) return 0;
             lines[i] = std::string(key) + "=" + text;
             done = true;
         }
