@@ -247,11 +247,11 @@ TEST_F(device_list_address, a_typed_address_connects_without_discovery_and_is_re
     device_list_overlay* list = open_listed();
     ASSERT_TRUE(list->buttons().empty());
     read_complete_set(true);
-    type_address(list, "10.1.2.3");
+    type_address(list, "192.0.2.33");
     EXPECT_FALSE(device_list_is_open());
-    EXPECT_EQ(peer_address_get(), inet_addr("10.1.2.3"));
+    EXPECT_EQ(peer_address_get(), inet_addr("192.0.2.33"));
     EXPECT_TRUE(param_read_pending(PARAM_END_MARKER));  // the full read has started
-    EXPECT_NE(settings_text().find("LAST_IP=10.1.2.3"), std::string::npos) << settings_text();
+    EXPECT_NE(settings_text().find("LAST_IP=192.0.2.33"), std::string::npos) << settings_text();
     EXPECT_EQ(discovery_runs, 1);
 }
 
@@ -295,17 +295,17 @@ TEST_F(device_list_address, escape_or_an_empty_text_leaves_everything_as_it_was)
 TEST_F(device_list_address, the_last_address_is_listed_first_next_time) {
     found = {entry("127.0.0.2", "Stage left")};
     device_list_overlay* list = open_listed();
-    type_address(list, "10.1.2.3");
+    type_address(list, "192.0.2.33");
     ASSERT_FALSE(device_list_is_open());
 
     // Next time it leads the list, selectable like a found device, and fills the box.
     list = open_listed();
     ASSERT_EQ(list->buttons().size(), 2u);
-    EXPECT_EQ(list->buttons()[0]->address(), inet_addr("10.1.2.3"));
+    EXPECT_EQ(list->buttons()[0]->address(), inet_addr("192.0.2.33"));
     EXPECT_EQ(list->buttons()[0]->text(), QString(DEVICE_LIST_LAST_USED));
-    EXPECT_EQ(list->buttons()[0]->address_text(), QStringLiteral("(10.1.2.3)"));
+    EXPECT_EQ(list->buttons()[0]->address_text(), QStringLiteral("(192.0.2.33)"));
     EXPECT_EQ(list->buttons()[1]->text(), QStringLiteral("Stage left"));
-    EXPECT_EQ(list->address_box()->text(), QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(list->address_box()->text(), QStringLiteral("192.0.2.33"));
 
     // Connecting to a found device remembers that one; when it answers again it is listed
     // once, first, under its own name.
