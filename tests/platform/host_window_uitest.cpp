@@ -146,8 +146,9 @@ TEST(host_window, a_flood_of_changes_is_painted_once_a_frame_and_the_last_change
     const int before = w->paints;
     QElapsedTimer clock;
     clock.start();
-    // Changes as fast as datagrams can come: one per pass of the loop, for 40 ms at most.
-    for (int i = 1; i <= 2000 && clock.elapsed() < 40; ++i) {
+    // Changes as fast as datagrams can come: one per pass of the loop, 200 of them (2 s at
+    // most on a very slow machine).
+    for (int i = 1; i <= 200 && clock.elapsed() < 2000; ++i) {
         w->value = i;
         w->update();
         QCoreApplication::processEvents();
@@ -155,7 +156,7 @@ TEST(host_window, a_flood_of_changes_is_painted_once_a_frame_and_the_last_change
     const qint64 took = clock.elapsed();
     const int passes = w->value;
     const int flood_paints = w->paints - before;
-    EXPECT_GT(passes, 20);
+    EXPECT_GE(passes, 100);
     EXPECT_LE(flood_paints, took / FRAME_INTERVAL_MS + 2) << passes << " changes in " << took
                                                            << " ms";
     // The change after the last painted frame is painted when the frame interval has passed.
