@@ -44,14 +44,11 @@ double fit_scale(QSize size) {
 
 namespace {
 
-// The view the screen is drawn through; it reports its first painted frame, and keeps the
-// region being painted, in the screen's coordinates, for the proxy below.
+// The view the screen is drawn through; it reports its first painted frame.
 class screen_view final : public QGraphicsView {
   public:
     screen_view(QGraphicsScene* scene, QWidget* parent, std::function<void()> painted)
         : QGraphicsView(scene, parent), painted_(std::move(painted)) {}
-
-    const QRegion& exposed() const { return exposed_; }
 
   protected:
     // Black only beside the screen: the screen covers the rest, opaque.
@@ -61,13 +58,7 @@ class screen_view final : public QGraphicsView {
     }
 
     void paintEvent(QPaintEvent* event) override {
-        // A pixel of slack: the scaled rects of the region round outwards.
-        const QTransform to_screen = viewportTransform().inverted();
-        exposed_ = QRegion();
-        for (const QRect& r : event->region())
-            exposed_ += to_screen.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
         QGraphicsView::paintEvent(event);
-        exposed_ = QRegion();
         if (painted_) {
             auto once = std::move(painted_);
             painted_ = nullptr;
@@ -77,36 +68,28 @@ class screen_view final : public QGraphicsView {
 
   private:
     std::function<void()> painted_;
-    QRegion exposed_;
 };
 
-// Renders only the region the view is painting, not its bounding rect: with live meters
-// spread over the screen the bounding rect is most of it, and every widget in it would be
-// painted each frame.
+// The screen is kept as a picture at the device's resolution (the item's cache); when parts
+// of it change, the cache is redrawn clipped to them. Rendered here is that region itself, not
+// its bounding rect: with live meters spread over the screen the bounding rect is most of it,
+// and every widget in it would be painted each frame.
 class screen_proxy final : public QGraphicsProxyWidget {
   public:
-    void set_view(const screen_view* view) { view_ = view; }
-
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                QWidget* widget) override {
         QWidget* screen = this->widget();
-        if (!screen || !view_ || view_->exposed().isEmpty()) {
+        if (!screen || !painter->hasClipping()) {
             QGraphicsProxyWidget::paint(painter, option, widget);
             return;
         }
+        // A pixel of slack: the clip's rects, scaled back, may round inwards.
         QRegion region;
-        if (painter->hasClipping()) {
-            for (const QRect& r : painter->clipRegion()) region += r.adjusted(-1, -1, 1, 1);
-        } else {
-            region = view_->exposed();
-        }
+        for (const QRect& r : painter->clipRegion()) region += r.adjusted(-1, -1, 1, 1);
         region &= screen->rect();
         if (region.isEmpty()) return;
         screen->render(painter, region.boundingRect().topLeft(), region);
     }
-
-  private:
-    const screen_view* view_ = nullptr;
 };
 
 }  // namespace
@@ -157,12 +140,10 @@ void host_window::make_view() {
     if (scene_) return;
     scene_ = new QGraphicsScene(this);
     scene_->setSceneRect(0, 0, WIDTH, HEIGHT);
-    auto* proxy = new screen_proxy;
-    proxy_ = proxy;
+    proxy_ = new screen_proxy;
     proxy_->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     scene_->addItem(proxy_);
     auto* view = new screen_view(scene_, this, [this] { painted(); });
-    proxy->set_view(view);
     view_ = view;
     view_->setFrameShape(QFrame::NoFrame);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
