@@ -274,10 +274,10 @@ TEST_F(device_list_address, a_text_that_is_no_address_is_refused_with_a_notice) 
     }
     EXPECT_EQ(settings_text().find("LAST_IP"), std::string::npos);
     // Mended, it connects and the notice goes.
-    type_address(list, " 192.168.7.40 ");  // blanks of a paste are dropped
+    type_address(list, " 198.51.100.40 ");  // blanks of a paste are dropped
     EXPECT_FALSE(device_list_is_open());
     EXPECT_FALSE(list->address_notice()->isVisible());
-    EXPECT_EQ(peer_address_get(), inet_addr("192.168.7.40"));
+    EXPECT_EQ(peer_address_get(), inet_addr("198.51.100.40"));
 }
 
 TEST_F(device_list_address, escape_or_an_empty_text_leaves_everything_as_it_was) {
