@@ -260,7 +260,7 @@ TEST_F(device_list_address, a_text_that_is_no_address_is_refused_with_a_notice) 
     struct row {
         const char* text;
     } rows[] = {{"300.1.1.1"}, {"10.0.0"},     {"mixer.local"},
-                {"0.0.0.0"},   {"10.0.0.1;x"}, {"a-very-long-host-name.example"}};
+                {"0.0.0.0"},   {"192.0.2.1;x"}, {"a-very-long-host-name.example"}};
     for (const row& r : rows) {
         type_address(list, r.text);
         ASSERT_TRUE(device_list_is_open()) << r.text;
@@ -283,7 +283,7 @@ TEST_F(device_list_address, a_text_that_is_no_address_is_refused_with_a_notice) 
 TEST_F(device_list_address, escape_or_an_empty_text_leaves_everything_as_it_was) {
     device_list_overlay* list = open_listed();
     tap(list->address_box());
-    QTest::keyClicks(text_entry_editor(), "10.0.0.9");
+    QTest::keyClicks(text_entry_editor(), "192.0.2.9");
     QTest::keyClick(text_entry_editor(), Qt::Key_Escape);
     settle();
     type_address(list, "");

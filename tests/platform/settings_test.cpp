@@ -99,13 +99,13 @@ TEST_F(settings, the_last_address_sits_beside_the_language_and_each_keeps_the_ot
     EXPECT_EQ(settings_get_last_address(), "");
     write("[app]\r\nLANG=zh-cn\r\n[other]\r\nLAST_IP=1.1.1.1\r\n");
     EXPECT_EQ(settings_get_last_address(), "");  // another section's key is not ours
-    ASSERT_EQ(settings_set_last_address("192.168.1.20"), 0);
-    EXPECT_EQ(settings_get_last_address(), "192.168.1.20");
+    ASSERT_EQ(settings_set_last_address("192.0.2.20"), 0);
+    EXPECT_EQ(settings_get_last_address(), "192.0.2.20");
     ASSERT_EQ(settings_set_lang("en"), 0);
-    ASSERT_EQ(settings_set_last_address("10.0.0.7"), 0);
+    ASSERT_EQ(settings_set_last_address("192.0.2.7"), 0);
     EXPECT_EQ(get(), "en");
-    EXPECT_EQ(read(), "[app]\r\nLAST_IP=10.0.0.7\r\nLANG=en\r\n[other]\r\nLAST_IP=1.1.1.1\r\n");
-    EXPECT_EQ(settings_set_last_address("10.0.0.8\nLANG=zh-cn"), -1);
+    EXPECT_EQ(read(), "[app]\r\nLAST_IP=192.0.2.7\r\nLANG=en\r\n[other]\r\nLAST_IP=1.1.1.1\r\n");
+    EXPECT_EQ(settings_set_last_address("192.0.2.8\nLANG=zh-cn"), -1);
     EXPECT_EQ(get(), "en");
 }
 
@@ -115,14 +115,14 @@ TEST_F(settings, the_same_address_again_leaves_the_file_as_it_is) {
         struct stat st {};
         return ::stat(path_.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
     };
-    ASSERT_EQ(settings_set_last_address("192.168.1.20"), 0);
+    ASSERT_EQ(settings_set_last_address("192.0.2.20"), 0);
     const ino_t first = inode();
     ASSERT_NE(first, ino_t{0});
-    ASSERT_EQ(settings_set_last_address("192.168.1.20"), 0);
+    ASSERT_EQ(settings_set_last_address("192.0.2.20"), 0);
     EXPECT_EQ(inode(), first) << "not replaced";
-    ASSERT_EQ(settings_set_last_address("192.168.1.21"), 0);
+    ASSERT_EQ(settings_set_last_address("192.0.2.21"), 0);
     EXPECT_NE(inode(), first) << "a new address is written";
-    EXPECT_EQ(settings_get_last_address(), "192.168.1.21");
+    EXPECT_EQ(settings_get_last_address(), "192.0.2.21");
 }
 
 }  // namespace
