@@ -48,7 +48,7 @@ class recording_hooks final : public param_hooks {
         next_.global_bar_set_fader(b, i, db);
     }
     void panel_refresh_soon() override { next_.panel_refresh_soon(); }
-    bool surface_locked() override { return next_.surface_locked(); }
+    bool unlock_screen_up() override { return next_.unlock_screen_up(); }
     bool mode_recall_pending() override { return next_.mode_recall_pending(); }
 
   private:

@@ -1,7 +1,8 @@
 // Modes and scene files on the whole surface against qxr90-sim over loopback UDP: a mode
 // exported to a file and imported into another mode through the preview ends up equal in the
 // simulator; a recall the data center never answers fails after about 5 s; a panel recall key
-// during a pending recall is ignored.
+// during a pending recall is ignored; a lock during an import's preview read holds every write
+// until the data center unlocks.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include "pages/mode_page.h"
 #include "pages/scene_dialogs.h"
 #include "protocol/outbound.h"
+#include "scene/scene_file.h"
+#include "system/lock_dialogs.h"
 #include "sim_process.h"
 #include "surface_session.h"
 #include "widgets/strip_parts.h"
@@ -37,7 +40,10 @@ class modes_e2e : public ::testing::Test {
         ASSERT_TRUE(sim.start({"-v"})) << "qxr90-sim did not start from " QX_BINARY_DIR;
         drain.setInterval(20);
         QObject::connect(&drain, &QTimer::timeout, [this] {
-            for (int k = 0; k < 200 && !sim.read_line(0).empty(); ++k) {
+            for (int k = 0; k < 200; ++k) {
+                std::string line = sim.read_line(0);
+                if (line.empty()) break;
+                if (events.size() < 100000) events.push_back(std::move(line));
             }
         });
         drain.start();
@@ -99,7 +105,22 @@ class modes_e2e : public ::testing::Test {
         return true;
     }
 
+    // Simulator event lines since `from` that are writes: values, names, modes, scene stores.
+    int writes_since(size_t from) const {
+        int n = 0;
+        for (size_t i = from; i < events.size(); ++i) {
+            const std::string& e = events[i];
+            for (const char* w : {"] write ", " store", " commit", "] rename "})
+                if (e.find(w) != std::string::npos) {
+                    ++n;
+                    break;
+                }
+        }
+        return n;
+    }
+
     sim_process sim;
+    std::vector<std::string> events;
     QTimer drain;
     e2e::surface_session surface;
     mode_page_state* st = nullptr;
@@ -194,6 +215,58 @@ TEST_F(modes_e2e, a_recall_never_acknowledged_fails_and_a_panel_key_meanwhile_is
     sim.command("key 3");
     EXPECT_TRUE(QTest::qWaitFor([] { return mode_key_blink_running(); }, 2000));
     EXPECT_EQ(st->selected_mode(), 4);
+}
+
+TEST_F(modes_e2e, a_lock_during_the_preview_read_holds_every_write_until_unlocked) {
+    // A file of the surface's own values under another title.
+    scene_content f;
+    const auto now = param_values();
+    std::copy(now.begin(), now.end(), f.values.begin());
+    f.title = "Locked import";
+    std::string text = scene_file_build(f);
+    scene_scramble(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    const QString dir = QStringLiteral(QX_BINARY_DIR "/modes_e2e_lock");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    {
+        QFile out(dir + "/locked.scn");
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(text.data(), static_cast<qint64>(text.size())),
+                  static_cast<qint64>(text.size()));
+    }
+
+    widget_test::click(st->tiles[4]);
+    widget_test::click(st->buttons[MODE_BUTTON_IMPORT]);
+    ASSERT_TRUE(choose_file(dir, "locked.scn"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scene_transfer_running(); }, 3000));
+    // The mixer is locked while the target mode is being read.
+    sim.command("set 2291 1");
+    ASSERT_TRUE(QTest::qWaitFor([] { return lock_dialog_visible(); }, 3000));
+    const size_t locked_at = events.size();
+    ASSERT_TRUE(QTest::qWaitFor([] { return scene_preview_overlay() != nullptr; }, 8000));
+    QWidget* preview = scene_preview_overlay();
+    auto* import = preview->findChild<strip_button*>("preview_import");
+    ASSERT_NE(import, nullptr);
+
+    // The unlock screen stays on top: a tap on "Import" lands on it.
+    QWidget* screen = surface.window()->surface();
+    const QPoint at = import->mapTo(screen, import->rect().center());
+    QWidget* hit = screen->childAt(at);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(lock_dialog().layer == hit || lock_dialog().layer->isAncestorOf(hit));
+    widget_test::click(import);
+    scene_preview_accept();  // nor does the preview take it any other way
+    QTest::qWait(1500);
+    EXPECT_EQ(scene_preview_overlay(), preview);
+    EXPECT_EQ(writes_since(locked_at), 0) << "no write frame leaves while locked";
+
+    sim.command("set 2291 0");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !lock_dialog_visible(); }, 3000));
+    EXPECT_TRUE(preview->isVisible());
+    widget_test::click(import);
+    ASSERT_TRUE(wait_toast("导入成功!", 10000));
+    EXPECT_GT(writes_since(locked_at), 0);
+    EXPECT_EQ(dump(5).title, "Locked import");
 }
 
 }  // namespace

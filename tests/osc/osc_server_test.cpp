@@ -165,13 +165,30 @@ TEST_F(osc_server_test, a_bad_address_or_argument_gets_an_error_and_changes_noth
 }
 
 TEST_F(osc_server_test, a_locked_surface_takes_no_writes) {
-    param_put(PARAM_LOCK_STATE, 1);
-    cue.send_float("/ch/1/fader", -5.0f);
-    const std::optional<osc_test::message> m = answer();
-    ASSERT_TRUE(m);
-    EXPECT_EQ(m->path, "/error");
-    EXPECT_EQ(m->texts.at(1), "the surface is locked");
-    EXPECT_FALSE(writes_pending());
+    // The program's one lock rule: the mixer's lock word, or the unlock screen still up.
+    struct screen_hooks final : param_hooks {
+        bool up = false;
+        bool unlock_screen_up() override { return up; }
+    } screen;
+    param_hooks_set(&screen);
+    struct lock_case {
+        const char* name;
+        uint16_t lock_param;
+        bool screen_up;
+    };
+    for (const lock_case& c : {lock_case{"lock word", 1, false},
+                               lock_case{"unlock screen up", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        param_put(PARAM_LOCK_STATE, c.lock_param);
+        screen.up = c.screen_up;
+        cue.send_float("/ch/1/fader", -5.0f);
+        const std::optional<osc_test::message> m = answer();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->path, "/error");
+        EXPECT_EQ(m->texts.at(1), "the surface is locked");
+        EXPECT_FALSE(writes_pending());
+    }
+    param_hooks_set(nullptr);
 }
 
 TEST_F(osc_server_test, modes_and_names_use_the_engines_operations) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "home_fixture.h"
+#include "pages/dyn_editor.h"
+#include "pages/edit_model.h"
 #include "protocol/outbound.h"
 #include "values/eq_math.h"
 #include "values/value_format.h"
@@ -240,6 +242,26 @@ TEST_F(input_ui, reset_bypass_and_the_dynamics_button) {
     EXPECT_EQ(st->model->selected_id, -1);
     open(1);  // entering hides the overlay again
     EXPECT_FALSE(st->sub_host->isVisible());
+}
+
+TEST_F(input_ui, a_hidden_dynamics_editor_takes_no_wheel_step) {
+    open(0);
+    tap(st->dynamics);
+    settle();
+    dyn_editor_state* ed = dyn_editor_of(st->sub_host->current());
+    ASSERT_NE(ed, nullptr);
+    tap(ed->threshold);
+    settle();
+    const uint16_t threshold = id(ed->subs.threshold, 0);
+    const uint16_t before = param_get(threshold);
+    page_encoder(0, -1);  // on screen, the wheel steps the selected limiter threshold
+    const uint16_t stepped = param_get(threshold);
+    EXPECT_NE(stepped, before);
+    open(1);  // the overlay hides; the editor keeps its state
+    ASSERT_FALSE(st->sub_host->isVisible());
+    for (int notch : {-1, 1, 1})
+        page_encoder(0, notch);
+    EXPECT_EQ(param_get(threshold), stepped) << "channel 1's limiter moved while channel 2 showed";
 }
 
 TEST_F(input_ui, back_goes_to_the_layer_page_or_where_the_overview_handed_over) {

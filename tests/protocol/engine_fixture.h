@@ -272,7 +272,7 @@ struct recording_table_hooks : param_hooks {
         std::snprintf(s, sizeof s, "global_bar %d %d %.1f", block, index, db);
         log->add(s);
     }
-    bool surface_locked() override { return locked; }
+    bool unlock_screen_up() override { return locked; }
     // Wired like the program: the table asks the engine.
     bool mode_recall_pending() override { return ::mode_recall_pending() != 0; }
 };

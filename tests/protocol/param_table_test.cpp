@@ -36,7 +36,7 @@ struct recording_hooks : param_hooks {
         faders.push_back({block, index, db});
     }
     void panel_refresh_soon() override { ++panel_refreshes; }
-    bool surface_locked() override { return locked; }
+    bool unlock_screen_up() override { return locked; }
     bool mode_recall_pending() override { return recall_pending; }
 
     bool notified(int id) const {
@@ -307,6 +307,46 @@ TEST_F(ParamTable, RequestSkipsVolatileIdsWhileLockedOrRecalling) {
         EXPECT_EQ(param_read_pending(c.id), c.marked);
         EXPECT_EQ(reads_pending(), c.marked);
         EXPECT_EQ(param_read_state(c.id), 0x60);  // reset in either case
+    }
+}
+
+TEST_F(ParamTable, WritesAreRefusedWhileLockedAndTheWidgetIsToldTheStoredValue) {
+    const uint16_t fader = ch(2, CH_FADER);
+    struct lock_case {
+        const char* name;
+        bool screen_up;
+        uint16_t lock_param;
+    };
+    const lock_case cases[] = {
+        {"the mixer reports itself locked", false, 1},
+        {"the unlock screen is up", true, 0},
+    };
+    for (const lock_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core_state_reset();
+        param_hooks_set(&hooks);
+        param_put(fader, 500);
+        param_put(PARAM_LOCK_STATE, c.lock_param);
+        hooks.locked = c.screen_up;
+        EXPECT_TRUE(surface_locked());
+        hooks.changes.clear();
+        param_set(fader, 900);
+        param_set_quiet(fader, 901);
+        EXPECT_EQ(param_get(fader), 500);
+        EXPECT_FALSE(param_write_pending(fader));
+        EXPECT_FALSE(writes_pending());
+        ASSERT_EQ(hooks.changes.size(), 2u);
+        for (const auto& ch : hooks.changes) {
+            EXPECT_EQ(ch.id, fader);
+            EXPECT_EQ(ch.value, 500) << "the widget shows the stored value again";
+        }
+        // Unlocked, the same write goes out.
+        param_put(PARAM_LOCK_STATE, 0);
+        hooks.locked = false;
+        EXPECT_FALSE(surface_locked());
+        param_set(fader, 900);
+        EXPECT_EQ(param_get(fader), 900);
+        EXPECT_TRUE(param_write_pending(fader));
     }
 }
 

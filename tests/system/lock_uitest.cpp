@@ -1,5 +1,7 @@
+#include <QFileDialog>
 #include <QLabel>
 
+#include "pages/scene_dialogs.h"
 #include "system/lock_dialogs.h"
 #include "system/sys_page.h"
 #include "system_fixture.h"
@@ -128,6 +130,44 @@ TEST_F(lock_ui, lock_then_unlock_screen_follows_parameter_2291) {
     notify_lock(0);
     EXPECT_FALSE(lock_dialog_visible());
     EXPECT_FALSE(surface_locked());
+}
+
+TEST_F(lock_ui, the_unlock_screen_stays_above_whatever_opens_after_it) {
+    // A file chooser open when the lock comes goes away until the unlock.
+    scene_save_dialog("scene");
+    QPointer<QFileDialog> before = scene_dialog_current();
+    ASSERT_TRUE(before);
+    settle();
+    ASSERT_TRUE(before->isVisible());
+    notify_lock(1);
+    settle();
+    ASSERT_TRUE(lock_dialog_visible());
+    EXPECT_FALSE(before->isVisible());
+
+    // What opens while locked opens beneath the unlock screen: a layer raised over the
+    // screen, and a file chooser.
+    loading_box_show();
+    settle();
+    const QPoint middle = window->rect().center();
+    QWidget* hit = window->childAt(middle);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == lck().layer || lck().layer->isAncestorOf(hit));
+    scene_open_dialog();
+    QPointer<QFileDialog> opened = scene_dialog_current();
+    ASSERT_TRUE(opened);
+    settle();
+    EXPECT_FALSE(opened->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing modal holds the input";
+    tap(lck().field);
+    EXPECT_TRUE(text_entry_active()) << "the password can still be typed";
+    text_entry_cancel();
+
+    notify_lock(0);
+    settle();
+    EXPECT_FALSE(lock_dialog_visible());
+    EXPECT_TRUE(opened->isVisible()) << "the chooser comes back after the unlock";
+    opened->reject();
+    loading_box_hide();
 }
 
 TEST_F(lock_ui, cancel_closes_the_lock_dialog) {

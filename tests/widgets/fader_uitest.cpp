@@ -105,6 +105,36 @@ TEST_F(fader_ui, the_press_stays_with_the_fader_when_the_finger_leaves_it) {
     EXPECT_EQ(top->presses, 0);
 }
 
+TEST_F(fader_ui, a_press_lost_by_hiding_or_disabling_ends_the_drag_and_its_glow) {
+    const QImage idle = f->grab().toImage();
+    struct way {
+        const char* name;
+        void (*lose)(fader*);
+        void (*back)(fader*);
+    };
+    const way ways[] = {
+        {"hidden", [](fader* x) { x->hide(); }, [](fader* x) { x->show(); }},
+        {"parent hidden", [](fader* x) { x->parentWidget()->hide(); },
+         [](fader* x) { x->parentWidget()->show(); }},
+        {"disabled", [](fader* x) { x->setEnabled(false); }, [](fader* x) { x->setEnabled(true); }},
+    };
+    for (const way& w : ways) {
+        SCOPED_TRACE(w.name);
+        reports.clear();
+        press(f, knob_center());
+        ASSERT_TRUE(f->dragging());
+        w.lose(f);
+        EXPECT_FALSE(f->dragging());
+        w.back(f);
+        QCoreApplication::processEvents();
+        move(f, QPoint(x_center(), f->travel_top()));
+        release(f, QPoint(x_center(), f->travel_top()));
+        EXPECT_TRUE(reports.empty()) << "a move after the loss is not a drag";
+        EXPECT_EQ(f->value(), 0);
+        EXPECT_EQ(f->grab().toImage(), idle) << "no glow left lit";
+    }
+}
+
 TEST_F(fader_ui, levels_set_by_program_report_nothing_and_a_drag_overrides_them) {
     fader_set_value(f, -300);
     fader_set_value(f, 50);

@@ -39,8 +39,8 @@ void app_param_hooks::panel_refresh_soon() {
     ::panel_refresh_soon();
 }
 
-bool app_param_hooks::surface_locked() {
-    return ::surface_locked() || param_get(PARAM_LOCK_STATE) != 0;
+bool app_param_hooks::unlock_screen_up() {
+    return ::unlock_screen_up();
 }
 
 bool app_param_hooks::mode_recall_pending() {

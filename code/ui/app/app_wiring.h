@@ -17,7 +17,7 @@ class app_param_hooks final : public param_hooks {
     void page_param_changed(uint16_t id, uint16_t value, bool from_data_center) override;
     void global_bar_set_fader(int block, int index, double level_db) override;
     void panel_refresh_soon() override;
-    bool surface_locked() override;
+    bool unlock_screen_up() override;
     bool mode_recall_pending() override;
 };
 

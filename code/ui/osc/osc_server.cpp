@@ -53,10 +53,6 @@ bool read_only(uint16_t id) {
            (id >= PARAM_STATUS_FIRST && id <= PARAM_STATUS_LAST) || id == PARAM_END_MARKER;
 }
 
-bool surface_locked() {
-    return param_get(PARAM_LOCK_STATE) != 0;
-}
-
 // OSC aligns arguments to 4 bytes only, so 8-byte values (and the union itself) may sit
 // misaligned: read them by copying.
 template <typename T>

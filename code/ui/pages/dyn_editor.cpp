@@ -237,6 +237,7 @@ void editor_enter(QWidget* page, int strip) {
 void editor_encoder(QWidget* page, int source, int step) {
     dyn_editor_state* st = dyn_editor_of(page);
     if (!st || source != 0 || !st->model->selected() || st->model->selected_id <= 0) return;
+    if (!sub_page_visible(page)) return;
     // A higher ratio compresses harder, which reads as turning the level down.
     if (param_sub(st->model->selected_id) == st->subs.ratio) step = -step;
     st->model->step(step);

@@ -10,6 +10,7 @@
 #include "pages/effect_dialog.h"
 #include "pages/global_bar.h"
 #include "pages/send_overview.h"
+#include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "values/eq_math.h"
@@ -532,9 +533,8 @@ void effect_encoder(QWidget* page, int source, int step) {
             param_notify(id);
         }
     }
-    if (auto [desc, sub] = sub_page(st);
-        desc && desc->encoder && sub && !sub->isHidden() && !st->sub_host->isHidden())
-        desc->encoder(sub, source, step);
+    auto [desc, sub] = sub_page(st);
+    sub_page_encoder(desc, sub, source, step);
 }
 
 void effect_param_changed(QWidget* page, uint16_t id, uint16_t value, bool from_device) {

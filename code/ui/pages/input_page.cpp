@@ -8,6 +8,7 @@
 #include "core/lang.h"
 #include "model/strip_model.h"
 #include "pages/global_bar.h"
+#include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "values/eq_math.h"
@@ -488,8 +489,8 @@ void input_encoder(QWidget* page, int source, int step) {
     input_page_state* st = page_record<input_page_state>(page);
     if (!st || source != 0) return;
     st->model->step(step);
-    if (auto [desc, sub] = sub_page(st); desc && desc->encoder && sub && !sub->isHidden())
-        desc->encoder(sub, source, step);
+    auto [desc, sub] = sub_page(st);
+    sub_page_encoder(desc, sub, source, step);
 }
 
 void input_param_changed(QWidget* page, uint16_t id, uint16_t value, bool from_device) {

@@ -194,6 +194,11 @@ void notice(const char* text, uint16_t color, bool modal = false) {
 
 void transfer_tick() {
     mode_ops& o = ops();
+    // An upload under way waits while the surface is locked: no write leaves until unlocked.
+    if (o.job.kind == SCENE_JOB_UPLOAD && surface_locked()) {
+        scene_job_hold(o.job, tick_ms());
+        return;
+    }
     const scene_job_result r = scene_job_step(o.job, tick_ms());
     if (r == SCENE_JOB_RUNNING) return;
     const int scene = o.job.scene;
@@ -594,7 +599,7 @@ QWidget* scene_preview_overlay() {
 
 void scene_preview_accept() {
     mode_ops& o = ops();
-    if (!o.preview || !o.file || scene_transfer_running()) return;
+    if (!o.preview || !o.file || scene_transfer_running() || surface_locked()) return;
     o.preview->deleteLater();
     o.preview->hide();
     o.preview = nullptr;

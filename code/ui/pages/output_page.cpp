@@ -384,8 +384,8 @@ void output_encoder(QWidget* page, int source, int step) {
     output_page_state* st = page_record<output_page_state>(page);
     if (!st || source != 0) return;
     st->model->step(step);
-    if (auto [desc, sub] = sub_page(st); desc && desc->encoder && sub && sub_page_visible(sub))
-        desc->encoder(sub, source, step);
+    auto [desc, sub] = sub_page(st);
+    sub_page_encoder(desc, sub, source, step);
 }
 
 void output_param_changed(QWidget* page, uint16_t id, uint16_t value, bool from_device) {

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include "model/strip_model.h"
+#include "protocol/param_table.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ void page_key(int key) {
 }
 
 void page_encoder(int source, int step) {
+    if (surface_locked()) return;
     const page_desc* layer = page_registry_get(PAGE_HOME_LAYER);
     if (QWidget* lp = layer_page(); lp && layer && layer->encoder) layer->encoder(lp, source, step);
     auto [desc, page] = current_page();

@@ -42,3 +42,7 @@ bool sub_page_visible(QWidget* page) {
     QWidget* overlay = sub_page_overlay(host);
     return overlay && !overlay->isHidden() && host->current() == page && !page->isHidden();
 }
+
+void sub_page_encoder(const page_desc* desc, QWidget* page, int source, int step) {
+    if (desc && desc->encoder && page && sub_page_visible(page)) desc->encoder(page, source, step);
+}

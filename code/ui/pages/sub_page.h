@@ -5,6 +5,7 @@
 // a panel the page wraps it in.
 class QWidget;
 class page_host;
+struct page_desc;
 
 // The overlay that holds `host` (the host itself when its parent is the strip page).
 QWidget* sub_page_overlay(page_host* host);
@@ -14,3 +15,6 @@ void sub_page_open(page_host* host, int id, int arg);
 void sub_page_close(QWidget* page);
 // Whether the sub-page `page` is on screen: its overlay shown and it the host's current page.
 bool sub_page_visible(QWidget* page);
+// Hands a wheel step to the sub-page `page` only while it is on screen: a hidden editor keeps
+// its selection but takes no step.
+void sub_page_encoder(const page_desc* desc, QWidget* page, int source, int step);

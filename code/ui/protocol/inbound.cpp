@@ -48,10 +48,6 @@ int name_length(int len) {
     return std::max(0, std::min(len, NAME_FRAME_CAP) - 6);
 }
 
-bool surface_locked() {
-    return param_hooks_get().surface_locked();
-}
-
 // A value set here and not yet acknowledged is newer than any report that crosses it: a
 // read answer sent before the write reached the data center would otherwise replace it, and
 // the write would then carry the old value out. The write's acknowledgement, or the re-read

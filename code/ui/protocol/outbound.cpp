@@ -317,7 +317,7 @@ void param_write_now(int id, uint16_t value) {
 }
 
 void values_reread() {
-    const bool skip = param_hooks_get().surface_locked() || engine().recall.mode != 0;
+    const bool skip = surface_locked() || engine().recall.mode != 0;
     mark_all_reads(skip);
     read_complete_set(false);
     // The first batch leaves on the next pass of the loop, not up to a tick later.

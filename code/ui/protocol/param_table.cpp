@@ -192,6 +192,11 @@ void store_notify(int id, uint16_t v) {
 
 void write(int id, uint16_t v, bool quiet) {
     if (!id_valid(id)) return;
+    if (surface_locked()) {
+        // The widget that asked already moved: it shows the stored value again.
+        param_notify(id);
+        return;
+    }
     param_store(id, v);
     const int block = param_block(id);
     const int index = param_index(id);
@@ -342,6 +347,10 @@ param_hooks& param_hooks_get() {
     return hooks.get();
 }
 
+bool surface_locked() {
+    return state.values[PARAM_LOCK_STATE] != 0 || hooks.get().unlock_screen_up();
+}
+
 // ---- Store operations -------------------------------------------------------------------
 
 uint16_t param_get(int id) {
@@ -388,7 +397,7 @@ void param_request(int id) {
     if (!id_valid(id)) return;
     const size_t i = static_cast<size_t>(id);
     if (param_is_volatile(id) &&
-        (hooks.get().surface_locked() || hooks.get().mode_recall_pending())) {
+        (surface_locked() || hooks.get().mode_recall_pending())) {
         state.reads.refresh(i);
         return;
     }

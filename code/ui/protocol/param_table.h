@@ -248,13 +248,19 @@ struct param_hooks {
     }
     // Panel indicators to be refreshed shortly (local device only).
     virtual void panel_refresh_soon() {}
-    virtual bool surface_locked() { return false; }
+    // The surface's own unlock screen is up (parameter 2291 is read by surface_locked).
+    virtual bool unlock_screen_up() { return false; }
     virtual bool mode_recall_pending() { return false; }
 };
 
 // Installs the hooks (not owned); null restores the default.
 void param_hooks_set(param_hooks* hooks);
 param_hooks& param_hooks_get();
+
+// The one lock rule, for pages, panel keys, the wheel, imports and every remote: true while
+// the mixer reports itself locked (parameter 2291) or the unlock screen is up. Nothing a user
+// or a remote does writes while it holds; param_set refuses and shows the stored value again.
+bool surface_locked();
 
 // Told of every stored value that differs from the one before, whoever stored it (the data
 // center, a page, a partner rule, an import). One watcher: the remote control follows the

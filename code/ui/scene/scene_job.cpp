@@ -119,6 +119,11 @@ scene_job_result scene_job_step(scene_job& job, uint32_t now_ms) {
     return SCENE_JOB_RUNNING;
 }
 
+void scene_job_hold(scene_job& job, uint32_t now_ms) {
+    job.last_progress = now_ms;
+    job.last_send = now_ms;
+}
+
 bool scene_job_running(const scene_job& job) {
     return job.kind != SCENE_JOB_NONE;
 }

@@ -48,5 +48,8 @@ void scene_job_start(scene_job& job, scene_job_kind kind, int scene, uint32_t no
 // One step at `now_ms`. A finished job goes back to SCENE_JOB_NONE.
 scene_job_result scene_job_step(scene_job& job, uint32_t now_ms);
 bool scene_job_running(const scene_job& job);
+// Holds a job at `now_ms`: it sends nothing, and the time held counts toward neither its
+// timeout nor its resend.
+void scene_job_hold(scene_job& job, uint32_t now_ms);
 // Requests of a whole job (its floor is this many steps of the job period).
 uint32_t scene_job_request_count(scene_job_kind kind);

@@ -188,6 +188,8 @@ void lock_dialog_open(bool lock_mode) {
         text_entry_cancel();
     }
     bring_to_front(lck.layer);
+    // Locked, it stays above whatever opens later (an import preview, a file chooser).
+    if (!lock_mode && lck.layer->parentWidget() == ui_screen()) ui_screen_pin(lck.layer);
 }
 
 bool lock_dialog_visible() {
@@ -206,16 +208,18 @@ void lock_state_changed(bool locked) {
 }
 
 void unlock_done() {
+    if (lck.layer && ui_screen_pinned() == lck.layer) ui_screen_pin(nullptr);
     if (lck.layer) lck.layer->hide();
     lck.text.clear();
     locked_flag = false;
 }
 
-bool surface_locked() {
+bool unlock_screen_up() {
     return locked_flag;
 }
 
 void lock_dialogs_reset() {
+    if (lck.layer && ui_screen_pinned() == lck.layer) ui_screen_pin(nullptr);
     delete pwd.layer.data();
     delete lck.layer.data();
     pwd = {};

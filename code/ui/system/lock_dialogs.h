@@ -45,11 +45,11 @@ bool lock_dialog_visible();
 const lock_dialog_parts& lock_dialog();
 // Parameter 2291 changed its truth.
 void lock_state_changed(bool locked);
-// Hides the lock dialog and clears surface_locked.
+// Hides the lock dialog and clears unlock_screen_up.
 void unlock_done();
 
-// True while the unlock screen is shown: panel keys are dropped and meters not requested.
-bool surface_locked();
+// True while the unlock screen is shown; the lock rule (surface_locked) includes it.
+bool unlock_screen_up();
 
 // Forgets the dialogs and the flag (tests start fresh).
 void lock_dialogs_reset();

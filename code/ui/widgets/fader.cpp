@@ -95,7 +95,20 @@ void fader::resizeEvent(QResizeEvent*) {
 
 void fader::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange) relayout();
+    if (e->type() == QEvent::EnabledChange && !isEnabled()) press_lost();
     QWidget::changeEvent(e);
+}
+
+void fader::hideEvent(QHideEvent* e) {
+    press_lost();
+    QWidget::hideEvent(e);
+}
+
+void fader::press_lost() {
+    // The release will never reach a hidden or disabled fader: the drag ends here.
+    if (!dragging_) return;
+    dragging_ = false;
+    update();
 }
 
 void fader::paintEvent(QPaintEvent* e) {

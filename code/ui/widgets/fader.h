@@ -60,9 +60,11 @@ class fader : public QWidget {
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
   private:
     void relayout();
+    void press_lost();
 
     QString knob_path_;
     QPixmap knob_;

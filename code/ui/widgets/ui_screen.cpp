@@ -3,7 +3,9 @@
 #include <QChildEvent>
 #include <QPointer>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
+#include <vector>
 
 #include "widgets/ui_kit_overlays.h"
 
@@ -41,6 +43,63 @@ class top_layer final : public QWidget {
         setMask(area.isEmpty() ? QRegion(0, 0, 1, 1) : area);
     }
 
+    // The pinned child stays just below this layer: whatever is created or raised after it
+    // (a preview, a dialog layer) opens beneath it. Windows (file choosers) cannot be stacked
+    // beneath a child, so they are hidden while the pin holds and shown again after.
+    void pin(QWidget* obj) {
+        if (pinned_ == obj) return;
+        pinned_ = obj;
+        if (obj) {
+            for (QObject* o : parentWidget()->children())
+                if (o->isWidgetType()) hold_if_window(static_cast<QWidget*>(o));
+            restack();
+            return;
+        }
+        std::vector<QPointer<QWidget>> held;
+        held.swap(held_);
+        for (const QPointer<QWidget>& w : held)
+            if (w) w->show();
+    }
+
+    QWidget* pinned() const { return pinned_; }
+
+    void restack() {
+        QWidget* window = parentWidget();
+        if (pinned_ && pinned_->parentWidget() == window && top_two(window) != pinned_)
+            pinned_->raise();
+        if (window->children().last() != this) raise();
+    }
+
+  private:
+    QPointer<QWidget> pinned_;
+    std::vector<QPointer<QWidget>> held_;
+
+    // The widget child just below this layer.
+    QWidget* top_two(QWidget* window) const {
+        const QObjectList& kids = window->children();
+        bool seen_self = false;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            if (*it == this) {
+                seen_self = true;
+                continue;
+            }
+            if (seen_self && (*it)->isWidgetType() && !static_cast<QWidget*>(*it)->isWindow())
+                return static_cast<QWidget*>(*it);
+        }
+        return nullptr;
+    }
+
+    void hold_if_window(QWidget* w) {
+        if (!pinned_ || !w->isWindow() || w->isHidden()) return;
+        for (const QPointer<QWidget>& h : held_)
+            if (h == w) return;
+        held_.emplace_back(w);
+        // Not from inside its own show event: Qt finishes showing it first.
+        QTimer::singleShot(0, w, [this, w] {
+            if (pinned_) w->hide();
+        });
+    }
+
   protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved) {
@@ -60,12 +119,13 @@ class top_layer final : public QWidget {
             if (e->type() == QEvent::ChildAdded) {
                 QObject* child = static_cast<QChildEvent*>(e)->child();
                 if (child != this && child->isWidgetType()) child->installEventFilter(this);
-                raise();
+                restack();
             }
             return false;
         }
         if (watched->parent() == window) {
-            if (e->type() == QEvent::ZOrderChange && window->children().last() != this) raise();
+            if (e->type() == QEvent::ZOrderChange) restack();
+            if (e->type() == QEvent::Show) hold_if_window(static_cast<QWidget*>(watched));
             return false;
         }
         switch (e->type()) {
@@ -117,5 +177,14 @@ void ui_top_layer_refresh() {
 void ui_screen_raise(QWidget* obj) {
     if (!obj) return;
     obj->raise();
-    if (top_layer* l = screen_st().layer) l->raise();
+    if (top_layer* l = screen_st().layer) l->restack();
+}
+
+void ui_screen_pin(QWidget* obj) {
+    if (top_layer* l = screen_st().layer) l->pin(obj);
+}
+
+QWidget* ui_screen_pinned() {
+    top_layer* l = screen_st().layer;
+    return l ? l->pinned() : nullptr;
 }

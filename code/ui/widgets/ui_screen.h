@@ -11,5 +11,10 @@ QWidget* ui_top_layer();  // the top layer, or null before ui_top_layer_set
 // Re-reads which children of the top layer take input (after one changed its clickability;
 // showing, hiding, moving and resizing them are noticed by themselves).
 void ui_top_layer_refresh();
-// Raises a child of the screen to the front, below the top layer.
+// Raises a child of the screen to the front, below the top layer (and below a pinned child).
 void ui_screen_raise(QWidget* obj);
+// Keeps a child of the screen above every other child (below the top layer) until unpinned
+// with null: what opens later opens beneath it. Windows of the screen (file choosers) are
+// hidden meanwhile and shown again when the pin is released.
+void ui_screen_pin(QWidget* obj);
+QWidget* ui_screen_pinned();
