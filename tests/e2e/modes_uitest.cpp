@@ -18,9 +18,9 @@
 #include "pages/scene_dialogs.h"
 #include "protocol/outbound.h"
 #include "scene/scene_file.h"
-#include "system/lock_dialogs.h"
 #include "sim_process.h"
 #include "surface_session.h"
+#include "system/lock_dialogs.h"
 #include "widgets/strip_parts.h"
 
 namespace {

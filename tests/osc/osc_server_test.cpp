@@ -176,8 +176,8 @@ TEST_F(osc_server_test, a_locked_surface_takes_no_writes) {
         uint16_t lock_param;
         bool screen_up;
     };
-    for (const lock_case& c : {lock_case{"lock word", 1, false},
-                               lock_case{"unlock screen up", 0, true}}) {
+    for (const lock_case& c :
+         {lock_case{"lock word", 1, false}, lock_case{"unlock screen up", 0, true}}) {
         SCOPED_TRACE(c.name);
         param_put(PARAM_LOCK_STATE, c.lock_param);
         screen.up = c.screen_up;

@@ -396,8 +396,7 @@ void param_notify(int id) {
 void param_request(int id) {
     if (!id_valid(id)) return;
     const size_t i = static_cast<size_t>(id);
-    if (param_is_volatile(id) &&
-        (surface_locked() || hooks.get().mode_recall_pending())) {
+    if (param_is_volatile(id) && (surface_locked() || hooks.get().mode_recall_pending())) {
         state.reads.refresh(i);
         return;
     }

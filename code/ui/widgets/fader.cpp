@@ -156,8 +156,7 @@ void fader::paintEvent(QPaintEvent* e) {
     const QRect knob(k.x1, k.y1, knob_w_, knob_h_);
     if (dirty.intersects(knob.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1))) {
         if (dragging_)
-            paint_glow_rect(p, knob.adjusted(-1, -1, 1, 1), DRAG_RADIUS, track_color_,
-                            GLOW_WIDTH);
+            paint_glow_rect(p, knob.adjusted(-1, -1, 1, 1), DRAG_RADIUS, track_color_, GLOW_WIDTH);
         if (!knob_.isNull()) {
             p.drawPixmap(knob, knob_);
         } else if (knob.isValid()) {
