@@ -2,12 +2,15 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "platform/posix/safe_file.h"
 
 namespace {
 
@@ -23,15 +26,19 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> read_lines() {
-    std::vector<std::string> lines;
+// The file's lines; false when it exists but cannot be read whole, so that a rewrite never
+// drops what could not be read.
+bool read_lines(std::vector<std::string>& lines) {
+    lines.clear();
+    errno = 0;
     std::ifstream in(settings_path);
+    if (!in.is_open()) return errno == ENOENT;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    return lines;
+    return !in.bad();
 }
 
 bool is_section(const std::string& line, std::string* name) {
@@ -51,7 +58,9 @@ std::string key_of(const std::string& line, std::string* value) {
 
 std::string read_key(const char* section, const char* key) {
     std::string current;
-    for (const std::string& line : read_lines()) {
+    std::vector<std::string> lines;
+    read_lines(lines);
+    for (const std::string& line : lines) {
         std::string name;
         if (is_section(line, &name)) {
             current = name;
@@ -97,7 +106,8 @@ void settings_get_lang(char* buf, size_t size) {
 // Writes one key of section [app], keeping every other line of the file.
 static int write_key(const char* key, const char* text) {
     if (!text || std::strpbrk(text, "\r\n")) return -1;
-    std::vector<std::string> lines = read_lines();
+    std::vector<std::string> lines;
+    if (!read_lines(lines)) return -1;
     std::string current;
     int section_line = -1;
     bool done = false;
@@ -126,18 +136,11 @@ static int write_key(const char* key, const char* text) {
             lines.insert(lines.begin() + section_line + 1, entry);
         }
     }
-    // Write beside the file and rename, so a failed write never leaves half a file.
-    std::string tmp = settings_path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        for (const std::string& l : lines)
-            out << l << "\r\n";
-        if (!out.good()) {
-            std::remove(tmp.c_str());
-            return -1;
-        }
-    }
-    return std::rename(tmp.c_str(), settings_path.c_str()) == 0 ? 0 : -1;
+    std::string file;
+    for (const std::string& l : lines)
+        file += l + "\r\n";
+    // A failed write (a full or read-only disk) leaves the file as it was.
+    return safe_file_write(settings_path, file) == 0 ? 0 : -1;
 }
 
 int settings_set_lang(const char* text) {
