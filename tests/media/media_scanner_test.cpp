@@ -369,6 +369,21 @@ TEST_F(media_scan, an_answer_resets_the_retries) {
     EXPECT_TRUE(finished.empty()) << "nine more retries after an answer are allowed";
 }
 
+TEST_F(media_scan, a_retry_asks_again_for_the_item_asked_even_after_a_playing_file_packet) {
+    media_scan_start();
+    commands();
+    feed_packet(listing(1, 4, LISTING_FLAG_FILE, 5, ascii("four.mp3")));
+    tick_for(20);
+    uint8_t ask4[9];
+    const bytes asked(ask4, ask4 + media_query_item_payload(4, ask4));
+    ASSERT_EQ(commands(), std::vector<bytes>{asked});
+    // The module reports what it plays in the middle of the walk.
+    feed_packet(listing(LISTING_KIND_PLAYING, 77, LISTING_FLAG_FILE, 0x0177, ascii("Song.mp3")));
+    tick_for(MEDIA_RETRY_MS + 50);
+    EXPECT_EQ(events, (std::vector<std::string>{"playing Song.mp3 375"}));
+    EXPECT_EQ(commands(), std::vector<bytes>{asked}) << "the retry asks for item 4, not 77";
+}
+
 TEST_F(media_scan, broken_packets_are_skipped_and_counted_without_losing_the_next) {
     media_scan_start();
     commands();

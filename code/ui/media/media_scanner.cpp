@@ -45,6 +45,7 @@ struct media_state {
     media_node* current = nullptr;
     media_node* last_child = nullptr;
     int retries = 0;
+    uint16_t asked_item = 0;  // of the last query: a retry asks for it again
     uint32_t request_ms = 0;
     bool cmd_pause = false;
     uint32_t cmd_ms = 0;
@@ -146,6 +147,7 @@ void enter_folder(media_node* folder) {
 void query_item(uint16_t item) {
     media_state& s = st();
     s.walk_state = WALK_READING;
+    s.asked_item = item;
     scan_log(LOG_INFO, "[INFO] query item: %d\n", item);
     s.request_ms = tick_ms();
     uint8_t p[9];
@@ -537,7 +539,8 @@ void media_tick() {
             ++s.retries;
             if (s.walk_state == WALK_READING) {
                 scan_log(LOG_INFO, "[INFO] #### retry read item ####\n");
-                query_item(s.last.item);
+                // Not the last packet's item: a playing-file packet may have come since.
+                query_item(s.asked_item);
             } else {
                 scan_log(LOG_INFO, "[INFO] #### retry enter folder ####\n");
                 enter_folder(s.current);
