@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,19 +25,15 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// The file's lines; false when it exists but cannot be read whole, so that a rewrite never
-// drops what could not be read.
-bool read_lines(std::vector<std::string>& lines) {
-    lines.clear();
-    errno = 0;
+std::vector<std::string> read_lines() {
+    std::vector<std::string> lines;
     std::ifstream in(settings_path);
-    if (!in.is_open()) return errno == ENOENT;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    return !in.bad();
+    return lines;
 }
 
 bool is_section(const std::string& line, std::string* name) {
@@ -58,9 +53,7 @@ std::string key_of(const std::string& line, std::string* value) {
 
 std::string read_key(const char* section, const char* key) {
     std::string current;
-    std::vector<std::string> lines;
-    read_lines(lines);
-    for (const std::string& line : lines) {
+    for (const std::string& line : read_lines()) {
         std::string name;
         if (is_section(line, &name)) {
             current = name;
@@ -106,8 +99,7 @@ void settings_get_lang(char* buf, size_t size) {
 // Writes one key of section [app], keeping every other line of the file.
 static int write_key(const char* key, const char* text) {
     if (!text || std::strpbrk(text, "\r\n")) return -1;
-    std::vector<std::string> lines;
-    if (!read_lines(lines)) return -1;
+    std::vector<std::string> lines = read_lines();
     std::string current;
     int section_line = -1;
     bool done = false;
