@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "media/media_scanner.h"
 #include "media/player_page.h"
 #include "pages/page_framework.h"
+#include "pages/scene_dialogs.h"
 #include "widgets/text_entry.h"
 #include "widgets/ui_kit.h"
 
@@ -122,6 +124,16 @@ const reset_case CASES[] = {
          media_on_frame(f, frame_build(f, sizeof f, 113, p, sizeof p));
      },
      [](QWidget*) { return !player_recording(); }},
+    {"scene_file_worker",
+     [](QWidget* window) {
+         ui_top_layer_set(window);
+         scene_save_dialog("{}");
+         QFile::remove(QStringLiteral(QX_BINARY_DIR "/reset_case.scn"));
+         scene_dialog_current()->selectFile(QStringLiteral(QX_BINARY_DIR "/reset_case.scn"));
+         static_cast<QDialog*>(scene_dialog_current())->accept();  // as the Save button
+     },
+     // Joined, not left running into the next test.
+     [](QWidget*) { return scene_workers_running() == 0 && !scene_dialog_current(); }},
 };
 
 class ui_reset : public ::testing::TestWithParam<reset_case> {

@@ -149,8 +149,9 @@ TEST_F(modes_e2e, a_mode_exported_and_imported_through_the_preview_equals_its_so
     QDir().mkpath(dir);
     const int written = scene_files_written();
     widget_test::click(st->buttons[MODE_BUTTON_EXPORT]);
-    ASSERT_TRUE(wait_toast("导出成功!", 8000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scene_dialog_current() != nullptr; }, 8000));
     ASSERT_TRUE(choose_file(dir, "mode3"));
+    ASSERT_TRUE(wait_toast("导出成功!", 3000)) << "once the file is written";
     ASSERT_TRUE(QTest::qWaitFor([&] { return scene_files_written() > written; }, 3000));
     ASSERT_TRUE(QFileInfo(dir + "/mode3.scn").size() > 20952);
 

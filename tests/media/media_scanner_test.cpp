@@ -369,6 +369,101 @@ TEST_F(media_scan, an_answer_resets_the_retries) {
     EXPECT_TRUE(finished.empty()) << "nine more retries after an answer are allowed";
 }
 
+TEST_F(media_scan, a_retry_asks_again_for_the_item_asked_even_after_a_playing_file_packet) {
+    media_scan_start();
+    commands();
+    feed_packet(listing(1, 4, LISTING_FLAG_FILE, 5, ascii("four.mp3")));
+    tick_for(20);
+    uint8_t ask4[9];
+    const bytes asked(ask4, ask4 + media_query_item_payload(4, ask4));
+    ASSERT_EQ(commands(), std::vector<bytes>{asked});
+    // The module reports what it plays in the middle of the walk.
+    feed_packet(listing(LISTING_KIND_PLAYING, 77, LISTING_FLAG_FILE, 0x0177, ascii("Song.mp3")));
+    tick_for(MEDIA_RETRY_MS + 50);
+    EXPECT_EQ(events, (std::vector<std::string>{"playing Song.mp3 375"}));
+    EXPECT_EQ(commands(), std::vector<bytes>{asked}) << "the retry asks for item 4, not 77";
+}
+
+// A damaged disk: folders nested past the bound, a folder that lists itself, a listing that
+// never ends. Each walk ends, says so, and frees what it held.
+TEST_F(media_scan, a_damaged_disk_ends_the_walk_at_its_bounds) {
+    constexpr uint32_t DEEP_FOLDERS = 100;
+    struct row {
+        const char* name;
+        // The entry the module lists for a query of `item` in folder `folder`.
+        bytes (*answer)(uint32_t folder, uint16_t item);
+        int songs;
+        const char* warning;
+    };
+    const row rows[] = {
+        {"nested 100 deep",
+         [](uint32_t folder, uint16_t item) {
+             if (item == 0 || folder == DEEP_FOLDERS)
+                 return listing(1, 1, LISTING_FLAG_FILE | (folder == DEEP_FOLDERS ? 0x40 : 0),
+                                0x100 + folder, ascii("f.mp3"));
+             return listing(1, 2, LISTING_FLAG_LAST, folder + 1, ascii("d"));
+         },
+         MEDIA_DEPTH_MAX + 1, "[WARNING] more than 32 folders deep, skipped: d"},
+        {"a folder that lists itself",
+         [](uint32_t folder, uint16_t item) {
+             if (item == 0) return listing(1, 1, LISTING_FLAG_FILE, 0x100, ascii("f.mp3"));
+             return listing(1, 2, LISTING_FLAG_LAST, folder, ascii("again"));
+         },
+         MEDIA_DEPTH_MAX + 1, "[WARNING] more than 32 folders deep, skipped: again"},
+        {"a listing without end",
+         [](uint32_t, uint16_t) { return listing(1, 1, LISTING_FLAG_FILE, 0x100, ascii("f.mp3")); },
+         MEDIA_ENTRIES_MAX, "[WARNING] more than 65536 entries, scan cut short!"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();  // a fresh module and callbacks for each disk
+        app.scanner_log_level = 2;
+        testing::internal::CaptureStdout();
+        media_scan_start();
+        uint32_t folder = 0;
+        for (int k = 0; k < MEDIA_ENTRIES_MAX + 1000 && media_is_scanning(); ++k) {
+            for (const bytes& c : commands()) {
+                uint16_t item = 0;
+                if (c.size() == 9)
+                    folder =
+                        uint32_t{c[1]} << 24 | uint32_t{c[0]} << 16 | uint32_t{c[4]} << 8 | c[3];
+                else
+                    item = static_cast<uint16_t>(c[0] | c[1] << 8);
+                feed_packet(r.answer(folder, item));
+            }
+            tick_for(10);
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(media_is_scanning());
+        ASSERT_EQ(finished.size(), 1u);
+        EXPECT_EQ(finished[0].reason, MEDIA_SCAN_CUT);
+        EXPECT_EQ(finished[0].count, r.songs);
+        EXPECT_EQ(media_live_nodes(), 0);
+        EXPECT_NE(out.find(r.warning), std::string::npos) << out.substr(0, 300);
+        finished.clear();
+        files.clear();
+    }
+}
+
+// However deep a tree is, freeing it does not recurse (a Release build crashed here).
+TEST(media_tree, a_tree_500000_folders_deep_is_freed_without_running_out_of_stack) {
+    constexpr int DEPTH = 500000;
+    EXPECT_EXIT(
+        {
+            auto* root = new media_node;
+            media_node* n = root;
+            for (int i = 1; i < DEPTH; ++i) {
+                n->first_child = new media_node;
+                n->first_child->parent = n;
+                n = n->first_child;
+            }
+            n->next = new media_node;  // siblings below and beside are freed too
+            n->next->parent = n->parent;
+            std::exit(media_tree_free(root) == DEPTH + 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(media_scan, broken_packets_are_skipped_and_counted_without_losing_the_next) {
     media_scan_start();
     commands();

@@ -1,12 +1,16 @@
 // The mode page with real taps: selection, recall and save progress, rename, panel mode
 // keys, and the scene import preview (nothing written before "Import"), against a scripted
 // data center behind the engine.
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
+#include <sstream>
 
 #include "app/app_wiring.h"
 #include "pages/home_fixture.h"
@@ -15,6 +19,7 @@
 #include "protocol/mode_lock_hooks.h"
 #include "scene/pending_import.h"
 #include "scene/scene_peer.h"
+#include "support/tiny_disk.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
 
@@ -107,6 +112,44 @@ class mode_ui : public home_screen {
         tap_button(MODE_BUTTON_IMPORT);
         if (QFileDialog* d = scene_dialog_current()) d->reject();
         settle();
+    }
+
+    // Exports mode `mode` and types `name` into the save dialog opened on `dir`; an existing
+    // file is replaced as the user confirms it. Waits until the save is reported.
+    void export_to(int mode, const QString& dir, const char* name) {
+        tap_tile(mode);
+        tap_button(MODE_BUTTON_EXPORT);
+        serve(3000);
+        EXPECT_NE(toast_text(), QStringLiteral("Export success!")) << "nothing is written yet";
+        QFileDialog* save = scene_dialog_current();
+        ASSERT_NE(save, nullptr);
+        save->setDirectory(dir);
+        auto* edit = save->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        const int before = scene_files_written();
+        confirm_overwrite_soon();
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        for (int i = 0; i < 200 && scene_files_written() == before; ++i) {
+            QTest::qWait(5);
+            serve(20);
+        }
+        ASSERT_EQ(scene_files_written(), before + 1) << "the save was not reported";
+    }
+    // Answers "Yes" to the overwrite question with a tap, as the user does, once it is up
+    // (it runs its own event loop, so the answer is set up before the question is asked).
+    static void confirm_overwrite_soon() {
+        auto* poll = new QTimer();
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [poll, tries] {
+            QAbstractButton* yes = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    yes = box->button(QMessageBox::Yes);
+            if (yes) QTest::mouseClick(yes, Qt::LeftButton);
+            if (yes || ++*tries > 100) poll->deleteLater();
+        });
+        poll->start(10);
     }
 
     fake_link link;
@@ -315,7 +358,7 @@ TEST_F(mode_ui, export_reads_the_mode_and_the_save_dialog_writes_a_file_that_ope
     tap_button(MODE_BUTTON_EXPORT);
     EXPECT_EQ(busy_text(), QStringLiteral("Exporting mode3..."));
     serve(3000);
-    EXPECT_EQ(toast_text(), QStringLiteral("Export success!"));
+    EXPECT_NE(toast_text(), QStringLiteral("Export success!")) << "nothing is written yet";
     QFileDialog* save = scene_dialog_current();
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
@@ -329,10 +372,14 @@ TEST_F(mode_ui, export_reads_the_mode_and_the_save_dialog_writes_a_file_that_ope
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, "mode3");
     QTest::keyClick(name, Qt::Key_Return);
-    for (int i = 0; i < 200 && scene_files_written() == before; ++i)
-        QTest::qWait(10);
+    for (int i = 0; i < 200 && scene_files_written() == before; ++i) {
+        QTest::qWait(5);
+        serve(20);
+    }
     const QString path = dir + "/mode3.scn";
     ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(toast_text(), QStringLiteral("Export success!")) << "once the file is written";
+    EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_OK));
 
     // The stored bytes are scrambled; opening the file publishes the exported text.
     std::ifstream in(path.toStdString(), std::ios::binary);
@@ -380,6 +427,42 @@ TEST_F(mode_ui, a_file_larger_than_a_scene_can_be_is_refused_before_it_is_read) 
     EXPECT_EQ(toast_text(), QStringLiteral("Invalid scene file!"));
     EXPECT_EQ(pending_import_take(), nullptr);
     EXPECT_TRUE(link.of_type(MSG_SCENE_READ).empty());
+}
+
+// A full or read-only disk: the file already there stays as it was, no temporary is left,
+// and the user is told why in red instead of a success.
+TEST_F(mode_ui, an_export_onto_a_failing_disk_keeps_the_old_file_and_says_why) {
+    struct row {
+        const char* name;
+        bool (*make)(tiny_disk&);
+        const char* notice;
+    };
+    const row rows[] = {
+        {"full", [](tiny_disk& d) { return d.fill(); }, "Export fail: No space left on device"},
+        {"read-only", [](tiny_disk& d) { return d.make_read_only(); },
+         "Export fail: Read-only file system"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tiny_disk disk;
+        if (!disk.ready()) GTEST_SKIP() << "no private tmpfs here: " << disk.why_not();
+        const std::string old_text = "the scene exported last week";
+        std::ofstream(disk.path("mode3.scn"), std::ios::binary) << old_text;
+        ASSERT_TRUE(r.make(disk));
+        const QStringList names = QDir(QString::fromStdString(disk.dir()))
+                                      .entryList(QDir::Files | QDir::Hidden | QDir::System);
+        export_to(3, QString::fromStdString(disk.dir()), "mode3");
+        EXPECT_EQ(toast_text(), QString::fromUtf8(r.notice));
+        EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_ERROR));
+        std::stringstream kept;
+        kept << std::ifstream(disk.path("mode3.scn"), std::ios::binary).rdbuf();
+        EXPECT_EQ(kept.str(), old_text);
+        EXPECT_EQ(QDir(QString::fromStdString(disk.dir()))
+                      .entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  names)
+            << "a temporary file was left behind";
+        serve(3000);  // the notice goes
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "core/log.h"
 #include "link/discovery.h"
 #include "link/transport.h"
+#include "pages/scene_dialogs.h"
 #include "platform/posix/settings.h"
 #include "platform/qt/host_window.h"
 #include "protocol/defaults.h"
@@ -117,7 +118,9 @@ int app_main(int argc, char** argv) {
 
     schedule_snapshot(window.get());
     qapp.exec();
-    // The reader thread must end before the process does; nothing is saved.
+    // The reader thread must end before the process does; nothing is saved, but a scene file
+    // being written is finished.
     transport_close();
+    scene_workers_join();
     return 0;
 }

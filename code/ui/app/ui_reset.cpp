@@ -7,6 +7,7 @@
 #include "pages/edit_model.h"
 #include "pages/mode_page.h"
 #include "pages/page_framework.h"
+#include "pages/scene_dialogs.h"
 #include "pages/strip_return.h"
 #include "system/system_pages.h"
 #include "widgets/text_entry.h"
@@ -21,6 +22,7 @@ void ui_state_reset() {
     strip_return_reset();
     system_pages_reset();
     mode_page_reset();
+    scene_dialogs_reset();
     page_root_set(nullptr);
     for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
         page_registry_set(id, nullptr);

@@ -193,6 +193,7 @@ const lang_entry en_entries[] = {
     {"从场景%d导出...", "Exporting mode%d..."},
     {"导出成功!", "Export success!"},
     {"导出失败!", "Export fail!"},
+    {"导出失败: %s", "Export fail: %s"},
     {"导入到场景%d...", "Importing to mode%d..."},
     {"导入成功!", "Import success!"},
     {"导入失败!", "Import fail!"},

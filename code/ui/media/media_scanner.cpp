@@ -45,10 +45,13 @@ struct media_state {
     media_node* current = nullptr;
     media_node* last_child = nullptr;
     int retries = 0;
+    uint16_t asked_item = 0;  // of the last query: a retry asks for it again
     uint32_t request_ms = 0;
     bool cmd_pause = false;
     uint32_t cmd_ms = 0;
     int song_count = 0;
+    int entries = 0;   // listed in this scan, files and folders
+    bool cut = false;  // a folder was skipped for its depth
     int live_nodes = 0;
     uint32_t bad_packets = 0;
     media_callbacks cb;
@@ -111,12 +114,15 @@ void node_free(media_node* n) {
 }
 
 void tree_free(media_node* n) {
-    while (n) {
-        media_node* next = n->next;
-        tree_free(n->first_child);
-        node_free(n);
-        n = next;
-    }
+    st().live_nodes -= media_tree_free(n);
+}
+
+// Folders between `n` and the root.
+int depth_of(const media_node* n) {
+    int depth = 0;
+    for (; n && n->parent; n = n->parent)
+        ++depth;
+    return depth;
 }
 
 void finish(int reason) {
@@ -125,6 +131,7 @@ void finish(int reason) {
     tree_free(s.root);
     s.root = s.current = s.last_child = nullptr;
     ring_clear(queue());
+    if (reason == MEDIA_SCAN_DONE && s.cut) reason = MEDIA_SCAN_CUT;
     scan_log(LOG_INFO, "[INFO] finished!\n");
     scan_log(LOG_INFO, "[INFO] memory leak count: %d\n", s.live_nodes);
     scan_log(LOG_INFO, "[INFO] song count: %d\n", s.song_count);
@@ -146,6 +153,7 @@ void enter_folder(media_node* folder) {
 void query_item(uint16_t item) {
     media_state& s = st();
     s.walk_state = WALK_READING;
+    s.asked_item = item;
     scan_log(LOG_INFO, "[INFO] query item: %d\n", item);
     s.request_ms = tick_ms();
     uint8_t p[9];
@@ -195,71 +203,75 @@ media_node* add_folder() {
     return n;
 }
 
+// After an entry that adds nothing to visit here: the next entry, else the first subfolder,
+// else up.
+void walk_on(const listing_entry& e) {
+    media_state& s = st();
+    if (!e.is_last)
+        query_item(e.item);
+    else if (s.current->first_child)
+        enter_folder(s.current->first_child);
+    else
+        climb();
+}
+
+// A damaged disk must not walk forever: false (after finishing the scan) past the bound.
+bool count_entry() {
+    media_state& s = st();
+    if (++s.entries <= MEDIA_ENTRIES_MAX) return true;
+    scan_log(LOG_WARNING, "[WARNING] more than %d entries, scan cut short!\n", MEDIA_ENTRIES_MAX);
+    finish(MEDIA_SCAN_CUT);
+    return false;
+}
+
+// A folder nested deeper than the bound (or a folder that lists itself) is not entered.
+bool too_deep(const listing_entry& e) {
+    media_state& s = st();
+    if (depth_of(s.current) < MEDIA_DEPTH_MAX) return false;
+    scan_log(LOG_WARNING, "[WARNING] more than %d folders deep, skipped: %s\n", MEDIA_DEPTH_MAX,
+             e.name.c_str());
+    s.cut = true;
+    return true;
+}
+
 void walk_step() {
     media_state& s = st();
     const listing_entry& e = s.last;
-    switch (s.walk_state) {
-        case WALK_FIRST:
-            if (e.kind == LISTING_KIND_EMPTY) {
-                s.walk_state = WALK_FINISHED;
-                s.pause_start_ms = tick_ms();
-                s.pause_skips = 1;
-                return;
-            }
-            s.first_in_folder = true;
-            if (!e.is_file) {
-                media_node* n = add_folder();
-                if (!n) return;
-                s.current->first_child = n;
-                s.last_child = n;
-                scan_log(LOG_INFO, "[INFO] got first folder: %s\n", n->name.c_str());
-                if (e.is_last)
-                    enter_folder(n);
-                else
-                    query_item(e.item);
-                return;
-            }
-            scan_log(LOG_INFO, "[INFO] got first file: %s\n", e.name.c_str());
-            report_file();
-            if (!s.root) return;  // the page stopped the scan
-            if (!e.is_last)
-                query_item(e.item);
-            else
-                climb();
-            return;
-        case WALK_READING:
-            if (!e.is_file) {
-                media_node* n = add_folder();
-                if (!n) return;
-                if (s.last_child)
-                    s.last_child->next = n;
-                else
-                    s.current->first_child = n;
-                s.last_child = n;
-                scan_log(LOG_INFO, "[INFO] got next folder: %s\n", n->name.c_str());
-                if (!e.is_last) {
-                    query_item(e.item);
-                } else if (s.current->first_child) {
-                    enter_folder(s.current->first_child);
-                } else {
-                    scan_log(LOG_INFO, "[INFO] bug!\n");
-                }
-                return;
-            }
-            scan_log(LOG_INFO, "[INFO] got next file: %s\n", e.name.c_str());
-            report_file();
-            if (!s.root) return;
-            if (!e.is_last)
-                query_item(e.item);
-            else if (s.current->first_child)
-                enter_folder(s.current->first_child);
-            else
-                climb();
-            return;
-        default:
-            climb();
-            return;
+    if (s.walk_state == WALK_FIRST && e.kind == LISTING_KIND_EMPTY) {
+        s.walk_state = WALK_FINISHED;
+        s.pause_start_ms = tick_ms();
+        s.pause_skips = 1;
+        return;
     }
+    if (s.walk_state == WALK_FINISHED) {
+        climb();
+        return;
+    }
+    if (!count_entry()) return;
+    const bool first = s.walk_state == WALK_FIRST;
+    if (first) s.first_in_folder = true;
+    if (!e.is_file) {
+        if (too_deep(e)) {
+            walk_on(e);
+            return;
+        }
+        media_node* n = add_folder();
+        if (!n) return;
+        if (!first && s.last_child)
+            s.last_child->next = n;
+        else
+            s.current->first_child = n;
+        s.last_child = n;
+        scan_log(LOG_INFO, first ? "[INFO] got first folder: %s\n" : "[INFO] got next folder: %s\n",
+                 n->name.c_str());
+        walk_on(e);
+        return;
+    }
+    scan_log(LOG_INFO, first ? "[INFO] got first file: %s\n" : "[INFO] got next file: %s\n",
+             e.name.c_str());
+    report_file();
+    if (!s.root) return;  // the page stopped the scan
+    walk_on(e);
 }
 
 // Looks for one whole, valid listing packet at the head of the queue; true with `s.last`
@@ -537,7 +549,8 @@ void media_tick() {
             ++s.retries;
             if (s.walk_state == WALK_READING) {
                 scan_log(LOG_INFO, "[INFO] #### retry read item ####\n");
-                query_item(s.last.item);
+                // Not the last packet's item: a playing-file packet may have come since.
+                query_item(s.asked_item);
             } else {
                 scan_log(LOG_INFO, "[INFO] #### retry enter folder ####\n");
                 enter_folder(s.current);
@@ -582,6 +595,8 @@ void media_scan_start() {
     s.last_status_ms = tick_ms();
     s.first_in_folder = true;
     s.song_count = 0;
+    s.entries = 0;
+    s.cut = false;
     s.retries = 0;
     s.cmd_pause = false;
     s.pause_skips = 0;
@@ -614,6 +629,26 @@ bool media_bt_playing() {
 bool media_udisk_present() {
     return st().udisk_present;
 }
+int media_tree_free(media_node* root) {
+    // Each step either frees a node without subfolders or turns its first subfolder into
+    // the node above it, so the tree is taken apart in place, in linear time.
+    int freed = 0;
+    media_node* n = root;
+    while (n) {
+        if (media_node* child = n->first_child) {
+            n->first_child = child->next;
+            child->next = n;
+            n = child;
+        } else {
+            media_node* next = n->next;
+            delete n;
+            ++freed;
+            n = next;
+        }
+    }
+    return freed;
+}
+
 int media_song_count() {
     return st().song_count;
 }

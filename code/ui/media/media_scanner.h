@@ -32,6 +32,9 @@ enum media_finish : int {
     MEDIA_SCAN_STOPPED = 1,
     MEDIA_SCAN_NO_ANSWER = 2,
     MEDIA_SCAN_NO_MEMORY = 3,
+    // A damaged disk (a folder that lists itself, a listing without end): folders nested
+    // deeper than MEDIA_DEPTH_MAX were skipped, or the walk stopped at MEDIA_ENTRIES_MAX.
+    MEDIA_SCAN_CUT = 4,
 };
 
 inline constexpr int MEDIA_FRAME_SIZE = 17;  // type-113 frames of any other size are ignored
@@ -44,6 +47,10 @@ inline constexpr uint32_t MEDIA_CMD_PAUSE_MS = 2000;
 inline constexpr uint32_t MEDIA_RETRY_MS = 2000;
 inline constexpr int MEDIA_RETRIES_MAX = 10;
 inline constexpr uint32_t MEDIA_FOLDER_PAUSE_MS = 100;
+// Bounds of one walk. A FAT path holds at most 260 characters, so real folders nest far less
+// deep; the entry count (files and folders) keeps the walk and the song list finite.
+inline constexpr int MEDIA_DEPTH_MAX = 32;  // folders below the root
+inline constexpr int MEDIA_ENTRIES_MAX = 65536;
 
 // Status frame bytes (payload offsets) and listing packet layout.
 inline constexpr uint8_t MEDIA_DATA_MARK = 0x82;
@@ -153,6 +160,10 @@ inline constexpr uint8_t MEDIA_KEY_NEXT = 0xA6;
 inline constexpr uint8_t MEDIA_KEY_REPEAT = 0xAA;
 inline constexpr uint8_t MEDIA_KEY_RECORD = 0xE0;
 void media_key(uint8_t key);
+
+// Frees `root`, every folder below it and the siblings that follow it, without recursion
+// (a tree of any depth); returns how many nodes were freed.
+int media_tree_free(media_node* root);
 
 // Diagnostics of the walk.
 int media_song_count();

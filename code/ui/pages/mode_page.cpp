@@ -207,7 +207,7 @@ void transfer_tick() {
     switch (o.purpose) {
         case TRANSFER_EXPORT:
             if (done) {
-                notice("导出成功!", COLOR_OK);
+                // Success is told once the file is on the disk (scene_dialogs).
                 scene_content s;
                 scene_content_from_buffers(s, scene);
                 scene_save_dialog(scene_file_build(s));

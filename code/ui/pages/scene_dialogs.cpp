@@ -7,9 +7,14 @@
 #include <QStandardPaths>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <list>
+#include <memory>
 #include <thread>
 
 #include "core/lang.h"
+#include "platform/posix/safe_file.h"
 #include "scene/pending_import.h"
 #include "scene/scene_file.h"
 #include "widgets/theme.h"
@@ -17,8 +22,68 @@
 
 namespace {
 
+constexpr uint32_t RESULT_POLL_MS = 20;
+constexpr uint32_t SAVE_NOTICE_MS = 2000;
+
+// One file worker. The thread sets `error` and then `done` (release); the user-interface
+// thread reads `error` only after it has seen `done` (acquire), joins the thread and shows
+// the result. Nothing else is shared.
+struct file_worker {
+    bool save = false;
+    int error = 0;  // of a save: 0 when the whole file is on the disk, else the errno value
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
 QPointer<QFileDialog> current_dialog;
-std::atomic<int> written{0};
+std::list<std::unique_ptr<file_worker>> workers;  // user-interface thread only
+ui_timer_id result_timer = 0;
+int saves_finished = 0;
+
+void save_result_show(int error) {
+    if (error == 0) {
+        toast_show(tr("导出成功!"), COLOR_OK, SAVE_NOTICE_MS, nullptr, false);
+        return;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, tr("导出失败: %s"), std::strerror(error));
+    toast_show(text, COLOR_ERROR, SAVE_NOTICE_MS, nullptr, false);
+}
+
+// Joins the workers that are done and shows what the saves found.
+void results_collect() {
+    for (auto it = workers.begin(); it != workers.end();) {
+        file_worker& w = **it;
+        if (!w.done.load(std::memory_order_acquire)) {
+            ++it;
+            continue;
+        }
+        w.thread.join();
+        if (w.save) {
+            ++saves_finished;
+            save_result_show(w.error);
+        }
+        it = workers.erase(it);
+    }
+    if (workers.empty()) {
+        ui_timer_delete(result_timer);
+        result_timer = 0;
+    }
+}
+
+// Runs `job` on a thread the program joins: when it is done, at the reset and at exit.
+void worker_start(bool save, std::function<int()> job) {
+    auto w = std::make_unique<file_worker>();
+    w->save = save;
+    file_worker* raw = w.get();
+    w->thread = std::thread([raw, job = std::move(job)] {
+        raw->error = job();
+        raw->done.store(true, std::memory_order_release);
+    });
+    workers.push_back(std::move(w));
+    if (!ui_timer_exists(result_timer))
+        result_timer = ui_timer_create(RESULT_POLL_MS, -1, results_collect);
+}
 
 QFileDialog* make_dialog(QFileDialog::AcceptMode mode) {
     delete current_dialog.data();
@@ -34,19 +99,15 @@ QFileDialog* make_dialog(QFileDialog::AcceptMode mode) {
     return d;
 }
 
-void write_scrambled(std::string path, std::string text) {
+// The old file stays as it was unless the whole new one is on the disk.
+int write_scrambled(const std::string& path, std::string text) {
     scene_scramble(reinterpret_cast<uint8_t*>(text.data()), text.size());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        const size_t n = std::fwrite(text.data(), 1, text.size(), f);
-        const bool ok = std::fclose(f) == 0 && n == text.size();
-        if (!ok) std::fprintf(stderr, "scene file not written completely: %s\n", path.c_str());
-    }
-    written.fetch_add(1);
+    return safe_file_write(path, text);
 }
 
 // Reads at most SCENE_FILE_MAX bytes; a file that turns out longer, or cannot be read
 // completely, is ignored.
-void read_unscrambled(std::string path) {
+void read_unscrambled(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return;
     std::string text(SCENE_FILE_MAX + 1, '\0');
@@ -74,7 +135,9 @@ void scene_save_dialog(const std::string& text) {
     QFileDialog* d = make_dialog(QFileDialog::AcceptSave);
     d->setFileMode(QFileDialog::AnyFile);
     QObject::connect(d, &QFileDialog::fileSelected, [copy = text](const QString& file) {
-        std::thread(write_scrambled, QFile::encodeName(file).toStdString(), copy).detach();
+        worker_start(true, [path = QFile::encodeName(file).toStdString(), copy] {
+            return write_scrambled(path, copy);
+        });
     });
     d->open();
 }
@@ -90,7 +153,10 @@ void scene_open_dialog() {
             toast_show(tr(n.text), COLOR_ERROR, n.duration_ms, nullptr, true);
             return;
         }
-        std::thread(read_unscrambled, QFile::encodeName(file).toStdString()).detach();
+        worker_start(false, [path = QFile::encodeName(file).toStdString()] {
+            read_unscrambled(path);
+            return 0;
+        });
     });
     d->open();
 }
@@ -100,5 +166,25 @@ QFileDialog* scene_dialog_current() {
 }
 
 int scene_files_written() {
-    return written.load();
+    return saves_finished;
+}
+
+int scene_workers_running() {
+    return static_cast<int>(workers.size());
+}
+
+void scene_workers_join() {
+    for (auto& w : workers)
+        w->thread.join();
+    workers.clear();
+    ui_timer_delete(result_timer);
+    result_timer = 0;
+}
+
+void scene_dialogs_reset() {
+    scene_workers_join();
+    pending_import_clear();  // a reader may have published before it was joined
+    delete current_dialog.data();
+    current_dialog = nullptr;
+    saves_finished = 0;
 }

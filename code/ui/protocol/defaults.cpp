@@ -11,6 +11,7 @@
 
 #include "core/crc16.h"
 #include "model/strip_model.h"
+#include "platform/posix/safe_file.h"
 #include "protocol/param_table.h"
 
 namespace {
@@ -262,16 +263,6 @@ bool read_full(int fd, uint8_t* buf, size_t len) {
     return true;
 }
 
-bool write_full(int fd, const uint8_t* buf, size_t len) {
-    size_t done = 0;
-    while (done < len) {
-        const ssize_t n = ::write(fd, buf + done, len - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Non-blocking open: a FIFO planted at the path must not stall start-up.
 bool file_is_current(const std::string& path, const uint8_t* record) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -287,19 +278,13 @@ bool file_is_current(const std::string& path, const uint8_t* record) {
     return same;
 }
 
-// Writes a sibling temporary file and renames it over the path, so a reader never sees a
-// half-written file.
+// The whole file or the old one, never half of it: a reader at start-up may race a writer.
 bool file_replace(const std::string& path, const uint8_t* record) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (int r = 0; ok && r < PRESET_RECORD_COUNT; ++r)
-        ok = write_full(fd, record, PRESET_RECORD_SIZE);
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    std::string bytes;
+    bytes.reserve(PRESET_FILE_SIZE);
+    for (int r = 0; r < PRESET_RECORD_COUNT; ++r)
+        bytes.append(reinterpret_cast<const char*>(record), PRESET_RECORD_SIZE);
+    return safe_file_write(path, bytes) == 0;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/posix/safe_file.h"
+
 namespace {
 
 std::string settings_path = SETTINGS_FILE_DEFAULT;
@@ -126,18 +128,11 @@ static int write_key(const char* key, const char* text) {
             lines.insert(lines.begin() + section_line + 1, entry);
         }
     }
-    // Write beside the file and rename, so a failed write never leaves half a file.
-    std::string tmp = settings_path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        for (const std::string& l : lines)
-            out << l << "\r\n";
-        if (!out.good()) {
-            std::remove(tmp.c_str());
-            return -1;
-        }
-    }
-    return std::rename(tmp.c_str(), settings_path.c_str()) == 0 ? 0 : -1;
+    std::string file;
+    for (const std::string& l : lines)
+        file += l + "\r\n";
+    // A failed write (a full or read-only disk) leaves the file as it was.
+    return safe_file_write(settings_path, file) == 0 ? 0 : -1;
 }
 
 int settings_set_lang(const char* text) {

@@ -10,7 +10,8 @@ inline constexpr const char* SETTINGS_FILE_DEFAULT = "nativecfg.ini";
 // "zh-cn" when the system language is Chinese (PRC), else "en".
 void settings_get_lang(char* buf, size_t size);
 
-// Writes key LANG, keeping every other line of the file. Returns 0, or -1 on failure.
+// Writes key LANG, keeping every other line of the file. Returns 0, or -1 on failure (the
+// file is then as it was, even on a full or read-only disk).
 int settings_set_lang(const char* text);
 
 // Key LAST_IP: the address last connected to (dotted quad), listed first in the device list
