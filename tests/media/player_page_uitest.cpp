@@ -92,7 +92,7 @@ class player_ui : public home_screen {
         return out;
     }
     // The disk answers every listing request until the scan ends.
-    void serve_disk() {
+    void serve_disk(const std::vector<test_entry>& disk = DISK) {
         uint32_t folder = 0;
         for (int k = 0; k < 500 && media_is_scanning(); ++k) {
             for (const bytes& c : commands()) {
@@ -105,7 +105,7 @@ class player_ui : public home_screen {
                 else
                     continue;
                 std::vector<const test_entry*> list;
-                for (const test_entry& e : DISK)
+                for (const test_entry& e : disk)
                     if (e.parent == folder) list.push_back(&e);
                 if (list.empty()) {
                     feed_packet(listing(2, 0, 0x40, 0, ""));
@@ -145,7 +145,7 @@ class player_ui : public home_screen {
         return out;
     }
     // Starts a scan as the module's song total does, and answers it.
-    player_page_state* scanned_page() {
+    player_page_state* scanned_page(const std::vector<test_entry>& disk = DISK) {
         status(2, 2, 1);
         player_page_state* st = open();
         commands();
@@ -153,7 +153,7 @@ class player_ui : public home_screen {
         settle();
         EXPECT_TRUE(media_is_scanning());
         EXPECT_FALSE(st->scan_box->isHidden()) << "the scan box shows while scanning";
-        serve_disk();
+        serve_disk(disk);
         return st;
     }
 
@@ -259,6 +259,20 @@ TEST_F(player_ui, a_scan_fills_the_browser_and_folders_open_with_a_tap) {
     run(100);
     EXPECT_FALSE(media_is_scanning());
     EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(player_ui, a_damaged_disk_ends_the_scan_with_a_red_notice_and_what_was_read) {
+    // Folder 2 lists itself: a listing without end.
+    const std::vector<test_entry> looping = {
+        {1, 0, true, "Intro.mp3"}, {2, 0, false, "Loop"}, {2, 2, false, "Loop"}};
+    player_page_state* st = scanned_page(looping);
+    EXPECT_FALSE(media_is_scanning()) << "the walk ends by itself";
+    EXPECT_TRUE(st->scan_box->isHidden());
+    ASSERT_TRUE(toast_visible());
+    EXPECT_EQ(toast_label()->text().toStdString(),
+              "The disk's folders are damaged: only part of them is listed.");
+    EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_ERROR));
+    EXPECT_GE(st->scanned_count, 1);
 }
 
 TEST_F(player_ui, three_songs_chosen_within_a_second_play_only_the_last) {

@@ -68,6 +68,7 @@ constexpr int REFRESH_STEP = 150;  // 15° per turn of the spin timer
 constexpr int REFRESH_REST = 1;    // 0.1°: the icon at rest after a scan
 constexpr int SONG_NAME_MAX = 99;
 constexpr int BUSY_DIM_OPA = 204;
+constexpr uint32_t SCAN_CUT_NOTICE_MS = 4000;
 const char* const BUSY_TEXT = "多媒体播放器正在被其他客户端使用中.";
 const char* const FILE_TYPES[] = {"", "MP3", "WAV", "WMA", "APE", "FLAC"};
 
@@ -594,6 +595,10 @@ void on_scan_finished(int count, int reason) {
     st->spin_timer = 0;
     st->refresh_angle = REFRESH_REST;
     static_cast<spin_icon*>(st->refresh_icon)->set_angle(REFRESH_REST);
+    // The browser holds what was read; the user learns why the rest is missing.
+    if (reason == MEDIA_SCAN_CUT)
+        toast_show(tr("U盘目录已损坏, 只列出了一部分."), COLOR_ERROR, SCAN_CUT_NOTICE_MS, nullptr,
+                   false);
 }
 
 void on_disk_attached() {
