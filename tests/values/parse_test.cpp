@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         parse_row{"pan_decimal_refused", KIND_PAN, "30.5", 42, 0, 42},
         // Frequencies.
         parse_row{"high_pass_off_raised_to_19_6", KIND_HP_FREQ, "off", 1000, 0, 0x80C4},
+        parse_row{"low_pass_off_is_the_top", KIND_LP_FREQ, "off", 1000, 0, 20600},
+        parse_row{"low_pass_off_capitals", KIND_LP_FREQ, " OFF ", 0x80C5, 0, 20600},
+        parse_row{"high_pass_off_capitals", KIND_HP_FREQ, "OFF", 20000, 0, 0x80C4},
         parse_row{"high_pass_kilo", KIND_HP_FREQ, "1.5k", 0, 0, 1500},
         parse_row{"high_pass_hz_tenths", KIND_HP_FREQ, "85.3Hz", 0, 0, 0x8355},
         parse_row{"band_khz", KIND_BAND_FREQ, "2kHz", 0, 0, 2000},
