@@ -16,6 +16,7 @@
 #include "protocol/param_table.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
+#include "values/value_range.h"
 
 const char* const RE_INTEGER = R"(^\s*[+-]?\d+\s*$)";
 const char* const RE_NUMBER = R"(^\s*([-+]?[0-9]+\.?[0-9]*)\s*$)";
@@ -178,6 +179,7 @@ std::optional<float> read_by_kind(const char* text, int kind, int raw_entry) {
 // The typed text against a text the surface shows: white space around it and the case of
 // Latin letters do not count, and "off" also names the translated "关".
 bool names_shown_text(const char* typed, const char* shown) {
+    if (typed == nullptr) return false;
     while (*typed == ' ' || (*typed >= '\t' && *typed <= '\r'))
         typed++;
     size_t n = strnlen(typed, TEXT_MAX + 1);
@@ -236,6 +238,8 @@ std::optional<uint16_t> named_word(const char* text, int kind, uint16_t stored) 
             return std::nullopt;
     }
     for (uint16_t c : candidates) {
+        // "-\u221E" of a make-up gain is below its range: a name never leads out of it.
+        if (c != stored && !value_in_range(kind, c)) continue;
         if (names_shown_text(text, value_text(kind, c))) return c;
     }
     return std::nullopt;
