@@ -248,8 +248,7 @@ std::optional<uint16_t> named_word(const char* text, int kind, uint16_t stored) 
 // Effect parameters are typed in the form their effect type shows them ("150ms" of a delay is
 // raw 30); none when the text is not in that form.
 std::optional<uint16_t> effect_param_parse(const char* text, int type, int which) {
-    const std::optional<effect_defaults> defaults = effect_type_defaults(type);
-    if (!defaults) return std::nullopt;
+    if (type < 1 || type > EFFECT_TYPE_COUNT) return std::nullopt;
     const effect_type& t = effect_types[type - 1];
     const effect_form form = which == 1 ? t.param1_form : t.param2_form;
     const int max = which == 1 ? t.param1_max : 100;
@@ -462,5 +461,5 @@ uint16_t value_parse(const char* text, int id, int raw_entry) {
             effect_param_parse(text, strip_effect_type(id), kind == KIND_EFFECT_PARAM1 ? 1 : 2);
         return v ? *v : param_get(id);
     }
-    return value_parse_kind(text, param_kind(id), param_get(id), raw_entry);
+    return value_parse_kind(text, kind, param_get(id), raw_entry);
 }
