@@ -128,9 +128,9 @@ class modes_e2e : public ::testing::Test {
 
 TEST_F(modes_e2e, a_mode_exported_and_imported_through_the_preview_equals_its_source) {
     // Mode 3 gets its own values and a strip name, saved from the page.
-    sim.command("set 72 1111 600 2222 1577 333");
+    sim.command("set 72 1111 600 1122 1577 333");
     strip_name_set(0, "Lead vox");
-    ASSERT_TRUE(QTest::qWaitFor([] { return param_get(600) == 2222; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return param_get(600) == 1122; }, 3000));
     QTest::qWait(500);  // the name's write reaches the data center before the save
     // Setting up a distinct mode 3: the save is repeated until the name's write, which the
     // engine may send after the save, has reached the data center.
@@ -186,7 +186,7 @@ TEST_F(modes_e2e, a_mode_exported_and_imported_through_the_preview_equals_its_so
         << three.names.size() << " " << five.title << " " << three.title;
     EXPECT_EQ(five.names.at(0), "Lead vox");
     EXPECT_EQ(five.title, three.title);
-    EXPECT_EQ(five.values[600], 2222);
+    EXPECT_EQ(five.values[600], 1122);
 }
 
 TEST_F(modes_e2e, a_recall_never_acknowledged_fails_and_a_panel_key_meanwhile_is_ignored) {

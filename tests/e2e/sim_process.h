@@ -121,7 +121,24 @@ class sim_process {
     // The simulator's whole table through its "dump" command (no loss on that path); empty
     // when it did not arrive within `timeout_ms`. Lines not read yet before it are consumed.
     std::vector<uint16_t> table(int timeout_ms = 5000) {
-        command("dump");
+        return values_block("dump", "dump begin", "dump end", timeout_ms);
+    }
+
+    // Stored mode N's values through "mode-dump N", the same way.
+    std::vector<uint16_t> mode_table(int mode, int timeout_ms = 5000) {
+        const std::string m = "mode " + std::to_string(mode);
+        return values_block("mode-dump " + std::to_string(mode), m + " begin", m + " end",
+                            timeout_ms);
+    }
+
+    int udp_port = 0;
+    int tcp_port = 0;
+
+  private:
+    // The ID=VALUE lines the command prints between its begin and end lines.
+    std::vector<uint16_t> values_block(const std::string& verb, const std::string& begin,
+                                       const std::string& end, int timeout_ms) {
+        command(verb);
         std::vector<uint16_t> values;
         bool in = false;
         const auto deadline =
@@ -129,24 +146,20 @@ class sim_process {
         for (int k = 0; k < 1000000 && std::chrono::steady_clock::now() < deadline; ++k) {
             const std::string line = read_line(timeout_ms);
             if (line.empty()) break;
-            if (line == "dump begin") {
+            if (line == begin) {
                 in = true;
                 values.clear();
-            } else if (line == "dump end") {
+            } else if (line == end) {
                 if (in) return values;
-            } else if (in) {
-                const auto eq = line.find('=');
-                if (eq != std::string::npos)
-                    values.push_back(static_cast<uint16_t>(std::stoul(line.substr(eq + 1))));
+            } else if (in && line.find('=') != std::string::npos && line.rfind("title=", 0) != 0 &&
+                       line.rfind("name ", 0) != 0) {
+                values.push_back(
+                    static_cast<uint16_t>(std::stoul(line.substr(line.find('=') + 1))));
             }
         }
         return {};
     }
 
-    int udp_port = 0;
-    int tcp_port = 0;
-
-  private:
     // Reads what is available before the deadline; false at the end of output or time.
     bool fill(std::chrono::steady_clock::time_point deadline) {
         // Rounded up, and at least one check for output already there.

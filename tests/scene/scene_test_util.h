@@ -8,6 +8,7 @@
 
 #include "core/crc16.h"
 #include "scene/scene_file.h"
+#include "values/value_range.h"
 
 inline uint16_t crc_text(const std::string& s) {
     return crc16_modbus(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -19,8 +20,17 @@ inline scene_content sample_scene(int num) {
     s.title = "Sunday service";
     for (int k = 0; k < SCENE_NAME_SLOTS; ++k)
         s.names[static_cast<size_t>(k)] = k % 3 == 0 ? "Vox " + std::to_string(k) : "";
+    // Values of their own for each scene, each one its parameter can hold (the factory value
+    // where the made-up one could not be held), so that an import takes them.
     for (int id = 0; id < PARAM_COUNT; ++id)
-        s.values[static_cast<size_t>(id)] = static_cast<uint16_t>(id * 7 + num);
+        s.values[static_cast<size_t>(id)] = param_default(id);
+    for (int id = 0; id < PARAM_COUNT; ++id) {
+        const int type = param_block(id) == BLOCK_EFFECT
+                             ? s.values[param_id(BLOCK_EFFECT, param_index(id), FX_TYPE)]
+                             : 0;
+        const auto made_up = static_cast<uint16_t>(id * 7 + num);
+        if (param_value_in_range(id, made_up, type)) s.values[static_cast<size_t>(id)] = made_up;
+    }
     return s;
 }
 

@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         parse_row{"send_clamped_to_0_db", KIND_SEND, "6", 1000, 0, 1200},
         parse_row{"send_floor", KIND_SEND, "-200", 1000, 0, 0},
         parse_row{"makeup_gain", KIND_MAKEUP, "5.5", 0x4000, 0, 0x4000 | 1255},
+        parse_row{"fader_minus_infinity_keeps_flags", KIND_FADER, "-\u221E", 0x8000 | 1100, 0,
+                  0x8000},
         parse_row{"level_raw_entry_takes_word", KIND_FADER, "33968", 1200, 1, 33968},
         parse_row{"level_raw_entry_refuses_db", KIND_FADER, "-10 dB", 1234, 1, 1234},
         parse_row{"level_raw_entry_refuses_decimal", KIND_SEND, "-10.5", 1234, 1, 1234},
@@ -60,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         parse_row{"pan_decimal_refused", KIND_PAN, "30.5", 42, 0, 42},
         // Frequencies.
         parse_row{"high_pass_off_raised_to_19_6", KIND_HP_FREQ, "off", 1000, 0, 0x80C4},
+        parse_row{"low_pass_off_is_the_top", KIND_LP_FREQ, "off", 1000, 0, 20600},
+        parse_row{"low_pass_off_capitals", KIND_LP_FREQ, " OFF ", 0x80C5, 0, 20600},
         parse_row{"high_pass_kilo", KIND_HP_FREQ, "1.5k", 0, 0, 1500},
         parse_row{"high_pass_hz_tenths", KIND_HP_FREQ, "85.3Hz", 0, 0, 0x8355},
         parse_row{"band_khz", KIND_BAND_FREQ, "2kHz", 0, 0, 2000},
@@ -327,6 +331,33 @@ TEST(values_parse, overlong_text_keeps_stored_value) {
             << row.text.substr(0, 16) << "... kind " << row.kind;
     EXPECT_FALSE(read_db(db.c_str()));
     EXPECT_FALSE(read_number(digits.c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// An effect parameter is typed in the form its effect type shows it, limited to that type.
+TEST(values_parse, effect_parameters_are_read_in_the_form_of_their_type) {
+    core_state_reset();
+    const int type = param_id(BLOCK_EFFECT, 0, FX_TYPE);
+    const int p1 = type + 1, p2 = type + 2;
+    struct {
+        int effect_type;
+        int id;
+        const char* text;
+        uint16_t raw;
+    } rows[] = {
+        {8, p1, "150", 30},   {8, p1, "150ms", 30}, {8, p1, "900ms", 135}, {11, p1, "7.8s", 78},
+        {1, p1, "12ms", 12},  {13, p1, "42Hz", 42}, {1, p2, "7.8", 78},    {6, p2, "50%", 50},
+        {6, p2, "150%", 100}, {12, p1, "-5", 0},    {8, p1, "fast", 9},    {0, p1, "12", 9},
+    };
+    for (const auto& row : rows) {
+        param_put(type, static_cast<uint16_t>(row.effect_type));
+        param_put(row.id, 9);
+        EXPECT_EQ(value_parse(row.text, row.id, 0), row.raw)
+            << "type " << row.effect_type << " text " << row.text;
+    }
 }
 
 }  // namespace

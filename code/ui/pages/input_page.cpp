@@ -313,7 +313,7 @@ void input_page_state::on_param(uint16_t id, uint16_t value, bool) {
 void input_page_state::feed_meter(int which, uint8_t level) {
     if (channel == METER_MERGE_CHANNEL) {
         if (const auto other = strip_meter_param(STRIP_CHANNEL, METER_MERGE_PARTNER)) {
-            const uint16_t v = param_get(other->id);
+            const uint16_t v = meter_word(other->id);
             const uint8_t partner =
                 static_cast<uint8_t>(which == 1 || other->high_byte ? v >> 8 : v & 0xFF);
             if (static_cast<int8_t>(partner) > static_cast<int8_t>(level)) level = partner;

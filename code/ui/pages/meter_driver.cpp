@@ -15,6 +15,10 @@ bool meters_live() {
 
 }  // namespace
 
+uint16_t meter_word(uint16_t id) {
+    return meters_live() ? param_get(id) : SILENCE;
+}
+
 meter_driver::meter_driver(feed_fn feed, uint32_t request_ms, uint32_t paint_ms)
     : feed_(std::move(feed)), request_ms_(request_ms), paint_ms_(paint_ms) {}
 
@@ -60,13 +64,10 @@ void meter_driver::request() {
 }
 
 void meter_driver::paint() {
-    // Offline the last readings are stale: the meters fall to zero (at their usual fall rate)
-    // rather than show a signal that is not there.
-    const bool live = meters_live();
     for (size_t i = 0; i < strips_.size(); ++i) {
         const auto source = strip_meter_param(strips_[i].type, strips_[i].index);
         if (!source) continue;
-        const uint16_t v = live ? param_get(source->id) : SILENCE;
+        const uint16_t v = meter_word(source->id);
         feed_(i, 0, static_cast<uint8_t>(source->high_byte ? v >> 8 : v & 0xFF));
         if (strip_is_stereo(strips_[i].type, strips_[i].index))
             feed_(i, 1, static_cast<uint8_t>(v >> 8));

@@ -13,6 +13,11 @@
 inline constexpr uint32_t METER_REQUEST_MS = 50;
 inline constexpr uint32_t METER_PAINT_MS = 20;
 
+// A meter word as every meter reads it: the stored word while the link is online and the table
+// has been read once; offline the last readings are stale, and it is silence (both level bytes
+// at the bottom of the meter law), so the meters fall at their usual rate.
+uint16_t meter_word(uint16_t id);
+
 class meter_driver {
   public:
     // One reading for meter `which` of strip `strip` (its place in set_strips): 0, or 1 for the

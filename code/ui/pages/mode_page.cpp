@@ -20,6 +20,7 @@
 #include "scene/scene_file.h"
 #include "scene/scene_job.h"
 #include "scene/scene_preview.h"
+#include "values/param_label.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
 #include "widgets/theme.h"
@@ -41,6 +42,7 @@ constexpr int BUTTON_HEIGHT = 56;
 constexpr uint32_t HINT_MS = 1500;
 constexpr uint32_t OP_DONE_MS = 1000;
 constexpr uint32_t SCENE_NOTICE_MS = 2000;
+constexpr uint32_t RANGE_NOTICE_MS = 4000;  // long enough to read which value it was
 constexpr int MODE_LAMPS = 4;
 constexpr int PREVIEW_WIDTH = 900;
 constexpr int PREVIEW_HEIGHT = 640;
@@ -192,6 +194,23 @@ void notice(const char* text, uint16_t color, bool modal = false) {
     toast_show(tr(text), color, SCENE_NOTICE_MS, nullptr, modal);
 }
 
+// The one range check of an import, made before the preview and again before the upload: a
+// file with a value its parameter cannot hold is refused, with the value named.
+bool refused_out_of_range(const scene_content& file) {
+    const std::optional<scene_bad_value> bad = scene_value_out_of_range(file);
+    if (!bad) return false;
+    const int type = param_block(bad->id) == BLOCK_EFFECT
+                         ? file.values[param_id(BLOCK_EFFECT, param_index(bad->id), FX_TYPE)]
+                         : 0;
+    const std::string strip = param_strip_label(bad->id);
+    const std::string label = param_label(bad->id, type);
+    char text[256];
+    std::snprintf(text, sizeof text, tr("文件中有超出范围的参数值: %s %s = %u"), strip.c_str(),
+                  label.c_str(), static_cast<unsigned>(bad->value));
+    toast_show(text, COLOR_ERROR, RANGE_NOTICE_MS, nullptr, true);
+    return true;
+}
+
 void transfer_tick() {
     mode_ops& o = ops();
     // An upload under way waits while the surface is locked: no write leaves until unlocked.
@@ -219,6 +238,12 @@ void transfer_tick() {
             if (done && o.file) {
                 scene_content stored;
                 scene_content_from_buffers(stored, scene);
+                // What the file leaves out keeps the mode's value; it is never sent as 0.
+                scene_keep_absent(*o.file, stored);
+                if (refused_out_of_range(*o.file)) {
+                    o.file.reset();
+                    break;
+                }
                 preview_show(scene_preview_build(scene, stored, *o.file));
             } else {
                 o.file.reset();
@@ -319,9 +344,16 @@ void preview_show(const scene_preview& p) {
         summary =
             preview_label(trf("文件与模式%d相同, 不会有任何改变.", p.target), 22, panel, COLOR_OK);
     } else {
-        summary = preview_label(trf("%d 项参数将改变", p.param_changes), 22, panel, COLOR_HINT);
+        const QString changes = p.param_changes == 1 ? qtext(tr("1 项参数将改变"))
+                                                     : trf("%d 项参数将改变", p.param_changes);
+        summary = preview_label(changes, 22, panel, COLOR_HINT);
     }
     summary->setObjectName(QStringLiteral("preview_summary"));
+    if (p.absent > 0) {
+        const QString kept = p.absent == 1 ? qtext(tr("1 项参数不在文件中, 保持当前值"))
+                                           : trf("%d 项参数不在文件中, 保持当前值", p.absent);
+        preview_label(kept, 20, panel)->setObjectName(QStringLiteral("preview_absent"));
+    }
 
     auto* scroll = new QScrollArea(panel);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -603,6 +635,10 @@ void scene_preview_accept() {
     o.preview->deleteLater();
     o.preview->hide();
     o.preview = nullptr;
+    if (refused_out_of_range(*o.file)) {
+        o.file.reset();
+        return;
+    }
     scene_content_to_buffers(*o.file);
     o.file.reset();
     transfer_start(TRANSFER_IMPORT, SCENE_JOB_UPLOAD, o.import_target);

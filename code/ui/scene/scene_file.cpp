@@ -9,6 +9,7 @@
 
 #include "core/crc16.h"
 #include "protocol/messages.h"
+#include "values/value_range.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ scene_check scene_file_parse(std::string_view text, scene_content& out) {
             if (cJSON_IsString(e) && e->valuestring)
                 out.names[static_cast<size_t>(slot)] = name_cut(e->valuestring);
     }
+    out.absent.fill(true);
     if (!cJSON_IsString(data) || !data->valuestring) return SCENE_FILE_OK;
     const std::string_view d = data->valuestring;
     if (!cJSON_IsNumber(scene_magic) || scene_magic->valuedouble != crc_of(d))
@@ -197,7 +199,10 @@ scene_check scene_file_parse(std::string_view text, scene_content& out) {
     for (size_t at = 0; at + 8 <= d.size(); at += 8) {
         uint16_t id = 0, value = 0;
         // A record that is not eight hexadecimal digits says nothing and is skipped.
-        if (data_record(d.data() + at, id, value) && id <= PARAM_LAST) out.values[id] = value;
+        if (data_record(d.data() + at, id, value) && id <= PARAM_LAST) {
+            out.values[id] = value;
+            out.absent[id] = false;
+        }
     }
     return SCENE_FILE_OK;
 }
@@ -209,6 +214,7 @@ void scene_content_from_buffers(scene_content& out, int num) {
         out.names[static_cast<size_t>(k)] = scene_name(k);
     auto values = scene_buffer();
     std::copy(values.begin(), values.end(), out.values.begin());
+    out.absent.fill(false);
 }
 
 void scene_content_to_buffers(const scene_content& scene) {
@@ -217,4 +223,29 @@ void scene_content_to_buffers(const scene_content& scene) {
         scene_name_put(k, scene.names[static_cast<size_t>(k)].c_str());
     auto values = scene_buffer();
     std::copy(scene.values.begin(), scene.values.end(), values.begin());
+}
+
+int scene_keep_absent(scene_content& file, const scene_content& target) {
+    int n = 0;
+    for (size_t id = 0; id < file.values.size(); ++id) {
+        if (!file.absent[id]) continue;
+        file.values[id] = target.values[id];
+        ++n;
+    }
+    return n;
+}
+
+int scene_absent_count(const scene_content& scene) {
+    return static_cast<int>(std::count(scene.absent.begin(), scene.absent.end(), true));
+}
+
+std::optional<scene_bad_value> scene_value_out_of_range(const scene_content& scene) {
+    for (int id = 0; id < PARAM_COUNT; ++id) {
+        int effect_type = 0;
+        if (param_block(id) == BLOCK_EFFECT)
+            effect_type = scene.values[param_id(BLOCK_EFFECT, param_index(id), FX_TYPE)];
+        const uint16_t v = scene.values[static_cast<size_t>(id)];
+        if (!param_value_in_range(id, v, effect_type)) return scene_bad_value{id, v};
+    }
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ struct scene_content {
     std::string title;
     std::array<std::string, SCENE_NAME_SLOTS> names;
     std::array<uint16_t, PARAM_COUNT> values{};
+    // Ids a file left out: an import keeps the target mode's value for them.
+    std::array<bool, PARAM_COUNT> absent{};
 };
 
 // The document, unformatted, keys in the order of the format.
@@ -51,10 +54,25 @@ struct scene_check_notice {
 scene_check_notice scene_check_notice_of(scene_check check);
 
 // Checks the text (up to its first zero byte) and, when it passes, fills `out`: the title,
-// the 64 names (each cut to 31 bytes at a character boundary) and the values, all others 0.
+// the 64 names (each cut to 31 bytes at a character boundary) and the values; the ids without
+// a record are marked absent (value 0).
 // Nothing in `out` is meant to be used when the result is not SCENE_FILE_OK.
 scene_check scene_file_parse(std::string_view text, scene_content& out);
 
 // The scene buffers of the engine as one record, and back.
 void scene_content_from_buffers(scene_content& out, int num);
 void scene_content_to_buffers(const scene_content& scene);
+
+// Gives the ids the file left out the values of `target`, the mode the import goes to, so that
+// an import changes nothing the file does not hold. Returns how many ids that was.
+int scene_keep_absent(scene_content& file, const scene_content& target);
+int scene_absent_count(const scene_content& scene);
+
+// A value outside its parameter's range (value_in_range), which no import may upload.
+struct scene_bad_value {
+    int id;
+    uint16_t value;
+};
+// The first such value of the scene; effect parameters are judged under the effect type the
+// scene gives their strip. Both the preview and the upload go through this check.
+std::optional<scene_bad_value> scene_value_out_of_range(const scene_content& scene);

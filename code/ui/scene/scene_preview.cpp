@@ -37,10 +37,11 @@ scene_preview scene_preview_build(int target, const scene_content& stored,
         const std::string& b = file.names[static_cast<size_t>(k)];
         if (a != b) p.names.push_back({slot_label(k), a, b});
     }
+    p.absent = scene_absent_count(file);
     for (int id = 0; id < PARAM_COUNT; ++id) {
         const uint16_t a = stored.values[static_cast<size_t>(id)];
         const uint16_t b = file.values[static_cast<size_t>(id)];
-        if (a == b) continue;
+        if (a == b || file.absent[static_cast<size_t>(id)]) continue;
         const std::string strip = param_strip_label(id);
         if (p.groups.empty() || p.groups.back().strip != strip) p.groups.push_back({strip, {}});
         const int type_a = effect_type_in(stored, id), type_b = effect_type_in(file, id);

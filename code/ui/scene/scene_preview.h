@@ -25,10 +25,12 @@ struct scene_preview {
     std::vector<scene_change> names;         // strip names that change
     std::vector<scene_change_group> groups;  // parameters, grouped by strip in id order
     int param_changes = 0;
+    int absent = 0;  // ids the file left out; they keep the mode's value
 
     bool identical() const { return !title_changes && names.empty() && param_changes == 0; }
 };
 
-// `stored`: the target mode as read from the data center; `file`: the checked file.
+// `stored`: the target mode as read from the data center; `file`: the checked file. An id the
+// file left out changes nothing.
 scene_preview scene_preview_build(int target, const scene_content& stored,
                                   const scene_content& file);

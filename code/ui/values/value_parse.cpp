@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,10 +10,13 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "core/lang.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
+#include "values/value_range.h"
 
 const char* const RE_INTEGER = R"(^\s*[+-]?\d+\s*$)";
 const char* const RE_NUMBER = R"(^\s*([-+]?[0-9]+\.?[0-9]*)\s*$)";
@@ -25,6 +29,8 @@ const char* const RE_OFF = R"(^\s*[oO][fF][fF]\s*$)";
 const char* const RE_HZ = R"(^\s*([0-9]+\.?[0-9]*)[hH][zZ]\s*$)";
 const char* const RE_K = R"(^\s*([0-9]+\.?[0-9]*)k\s*$)";
 const char* const RE_KHZ = R"(^\s*([0-9]+\.?[0-9]*)k[hH][zZ]\s*$)";
+const char* const RE_SECONDS = R"(^\s*([-+]?[0-9]+\.?[0-9]*)\s*[sS]\s*$)";
+const char* const RE_PERCENT = R"(^\s*([-+]?[0-9]+\.?[0-9]*)\s*%\s*$)";
 
 namespace {
 
@@ -39,7 +45,9 @@ enum pattern_id {
     P_OFF,
     P_HZ,
     P_K,
-    P_KHZ
+    P_KHZ,
+    P_SECONDS,
+    P_PERCENT
 };
 
 // Compiled once, on first use.
@@ -56,6 +64,8 @@ const std::regex& pattern(pattern_id p) {
         std::regex(RE_HZ),
         std::regex(RE_K),
         std::regex(RE_KHZ),
+        std::regex(RE_SECONDS),
+        std::regex(RE_PERCENT),
     };
     return compiled[p];
 }
@@ -164,6 +174,115 @@ std::optional<float> read_by_kind(const char* text, int kind, int raw_entry) {
         default:
             return std::nullopt;
     }
+}
+
+// The typed text against a text the surface shows: white space around it and the case of
+// Latin letters do not count, and "off" also names the translated "关".
+bool names_shown_text(const char* typed, const char* shown) {
+    if (typed == nullptr) return false;
+    while (*typed == ' ' || (*typed >= '\t' && *typed <= '\r'))
+        typed++;
+    size_t n = strnlen(typed, TEXT_MAX + 1);
+    if (n > TEXT_MAX || shown[0] == '\0') return false;
+    while (n > 0 && (typed[n - 1] == ' ' || (typed[n - 1] >= '\t' && typed[n - 1] <= '\r')))
+        n--;
+    if (strcmp(shown, tr("关")) == 0 && matches(typed, P_OFF)) return true;
+    if (strlen(shown) != n) return false;
+    for (size_t i = 0; i < n; i++) {
+        const auto a = static_cast<unsigned char>(typed[i]);
+        const auto b = static_cast<unsigned char>(shown[i]);
+        if (a != b && !(a < 0x80 && b < 0x80 && std::tolower(a) == std::tolower(b))) return false;
+    }
+    return true;
+}
+
+// Words the surface shows by a name rather than a number ("OFF", "-\u221E", a filter shape, an
+// effect type, a polarity): the first candidate whose text is the typed one, the stored word
+// first, so that one of two types of the same name stays as it is.
+std::optional<uint16_t> named_word(const char* text, int kind, uint16_t stored) {
+    std::vector<uint16_t> candidates{stored};
+    const kind_info& info = kind_info_of(kind);
+    switch (kind) {
+        case KIND_MAKEUP:
+        case KIND_FADER:
+        case KIND_SEND:
+            candidates.push_back(stored & LEVEL_FLAGS);
+            break;
+        case KIND_HP_FREQ:
+        case KIND_LP_FREQ:
+        case KIND_BAND_FREQ:
+            // "OFF" is an end of the range: the bottom of a high-pass, the top of a low-pass.
+            candidates.push_back(value_from_display(kind, unscaled_of(kind, info.min)));
+            candidates.push_back(value_from_display(kind, unscaled_of(kind, info.max)));
+            break;
+        case KIND_HP_SHAPE:
+        case KIND_LP_SHAPE: {
+            // A shape name keeps the slope of the stored word.
+            const int side = kind == KIND_HP_SHAPE ? 0 : 1;
+            const std::optional<filter_pos> at = filter_decode(stored, side);
+            if (at)
+                for (uint16_t code : filter_codes[side][at->slope].codes)
+                    candidates.push_back(code);
+            for (const filter_slope& slope : filter_codes[side])
+                for (uint16_t code : slope.codes)
+                    candidates.push_back(code);
+            break;
+        }
+        case KIND_EFFECT_TYPE:
+        case KIND_POLARITY:
+        case KIND_SHIFT:
+            for (int32_t v = info.max; v >= info.min; v--)
+                candidates.push_back(static_cast<uint16_t>(v));
+            break;
+        default:
+            return std::nullopt;
+    }
+    for (uint16_t c : candidates) {
+        // "-\u221E" of a make-up gain is below its range: a name never leads out of it.
+        if (c != stored && !value_in_range(kind, c)) continue;
+        if (names_shown_text(text, value_text(kind, c))) return c;
+    }
+    return std::nullopt;
+}
+
+// Effect parameters are typed in the form their effect type shows them ("150ms" of a delay is
+// raw 30); none when the text is not in that form.
+std::optional<uint16_t> effect_param_parse(const char* text, int type, int which) {
+    if (type < 1 || type > EFFECT_TYPE_COUNT) return std::nullopt;
+    const effect_type& t = effect_types[type - 1];
+    const effect_form form = which == 1 ? t.param1_form : t.param2_form;
+    const int max = which == 1 ? t.param1_max : 100;
+    std::optional<float> x;
+    double per_unit = 1.0;
+    switch (form) {
+        case EFFECT_FORM_MS:
+            x = read_ms(text);
+            break;
+        case EFFECT_FORM_MS_X5:
+            x = read_ms(text);
+            per_unit = 0.2;
+            break;
+        case EFFECT_FORM_TENTHS_S:
+        case EFFECT_FORM_SECONDS:
+            x = read_number(text);
+            if (!x) x = read_capture(text, P_SECONDS);
+            per_unit = 10.0;
+            break;
+        case EFFECT_FORM_PLAIN:
+            x = read_number(text);
+            break;
+        case EFFECT_FORM_HZ:
+            x = read_number(text);
+            if (!x) x = read_capture(text, P_HZ);
+            break;
+        case EFFECT_FORM_PERCENT:
+            x = read_number(text);
+            if (!x) x = read_capture(text, P_PERCENT);
+            break;
+    }
+    if (!x) return std::nullopt;
+    const int32_t n = value_round(static_cast<double>(*x) * per_unit);
+    return static_cast<uint16_t>(n < 0 ? 0 : (n > max ? max : n));
 }
 
 }  // namespace
@@ -326,6 +445,8 @@ uint16_t value_entered(int kind, float x, uint16_t stored) {
 }
 
 uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_entry) {
+    if (!(raw_entry && kind_is_level(kind)))
+        if (std::optional<uint16_t> named = named_word(text, kind, stored)) return *named;
     if (std::optional<float> x = read_by_kind(text, kind, raw_entry))
         return value_entered(kind, *x, stored);
     // A plain integer is the raw word itself; it is limited to the word, never wrapped.
@@ -334,5 +455,11 @@ uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_e
 }
 
 uint16_t value_parse(const char* text, int id, int raw_entry) {
-    return value_parse_kind(text, param_kind(id), param_get(id), raw_entry);
+    const int kind = param_kind(id);
+    if (kind == KIND_EFFECT_PARAM1 || kind == KIND_EFFECT_PARAM2) {
+        const std::optional<uint16_t> v =
+            effect_param_parse(text, strip_effect_type(id), kind == KIND_EFFECT_PARAM1 ? 1 : 2);
+        return v ? *v : param_get(id);
+    }
+    return value_parse_kind(text, kind, param_get(id), raw_entry);
 }

@@ -16,6 +16,8 @@ extern const char* const RE_OFF;
 extern const char* const RE_HZ;
 extern const char* const RE_K;
 extern const char* const RE_KHZ;
+extern const char* const RE_SECONDS;  // effect times, "7.8s"
+extern const char* const RE_PERCENT;  // "50%"
 
 // Readers: the display value of the text, or none when its pattern does not match.
 std::optional<float> read_integer(const char* text);
@@ -46,7 +48,9 @@ uint16_t value_from_display(int kind, double x);
 uint16_t value_entered(int kind, float x, uint16_t stored);
 
 // New raw value for the typed text of parameter id; the stored value when the text cannot be
-// read. With raw_entry set a level takes only a plain integer, as its raw word.
+// read. With raw_entry set a level takes only a plain integer, as its raw word. A text the
+// surface shows for a word gives that word back ("OFF", "-\u221E", names); an effect parameter
+// is read in the form of its strip's effect type.
 uint16_t value_parse(const char* text, int id, int raw_entry);
 
 // The same for a kind and a stored value.
