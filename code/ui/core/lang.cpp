@@ -61,6 +61,7 @@ const lang_entry en_entries[] = {
     {"WIFI名称:", "SSID:"},
     {"WIFI密码:", "Password:"},
     {"刷新", "Refresh"},
+    {"正在搜索…", "searching…"},
     {"密码:", "Password:"},
     {"警告:\n    如果你设置了错误的网络参数, 你将无法连接此设备.\n    "
      "但是你可以长按设备的复位键直至LED快速闪烁来重置网络配置.",
