@@ -263,19 +263,38 @@ TEST_F(TcpLink, AFullQueueTakesOnlyWhatFitsAndTheRestLater) {
     close(server);
 }
 
+// The descriptor of this process's socket connected to `server`'s end: the TCP link's own.
+int link_socket_of(int server) {
+    sockaddr_in peer{}, local{};
+    socklen_t n = sizeof peer;
+    if (getpeername(server, reinterpret_cast<sockaddr*>(&peer), &n) != 0) return -1;
+    n = sizeof local;
+    getsockname(server, reinterpret_cast<sockaddr*>(&local), &n);
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_in mine{}, theirs{};
+        socklen_t a = sizeof mine, b = sizeof theirs;
+        if (fd == server || getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &a) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &b) != 0)
+            continue;
+        if (mine.sin_family == AF_INET && mine.sin_port == peer.sin_port &&
+            theirs.sin_port == local.sin_port && mine.sin_addr.s_addr == peer.sin_addr.s_addr)
+            return fd;
+    }
+    return -1;
+}
+
 // A data center that stops reading fills the socket. A frame the socket takes in part is
 // finished before anything else goes out, so what the data center reads later is whole
 // frames, in order, however long it stalled.
 TEST_F(TcpLink, AStalledPeerReadsOnlyWholeFramesInOrder) {
-    listener = net::tcp_listener();
-    ASSERT_GE(listener, 0);
-    int small = 4096;
-    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);  // the accepted end's
-    link_config.tcp_port = net::local_port(listener);
-    transport_open();
-    ASSERT_TRUE(drive([&] { step(); }, [] { return tcp_status_get().state == TCP_CONNECTED; }));
-    int server = accept(listener, nullptr, nullptr);
+    int server = connected_server();
     ASSERT_GE(server, 0);
+    // A small send buffer on the link's own socket, so that it fills within a few frames and
+    // then takes a frame in part.
+    int link = link_socket_of(server);
+    ASSERT_GE(link, 0);
+    int small = 4096;
+    ASSERT_EQ(setsockopt(link, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
 
     constexpr int FRAMES = 3000;
     int next = 0;
