@@ -61,7 +61,6 @@ const lang_entry en_entries[] = {
     {"WIFI名称:", "SSID:"},
     {"WIFI密码:", "Password:"},
     {"刷新", "Refresh"},
-    {"正在搜索…", "searching…"},
     {"密码:", "Password:"},
     {"警告:\n    如果你设置了错误的网络参数, 你将无法连接此设备.\n    "
      "但是你可以长按设备的复位键直至LED快速闪烁来重置网络配置.",
@@ -219,6 +218,8 @@ const lang_entry en_entries[] = {
     {"增益补偿", "MAKEUP"},
     {"成员", "MEMBERS"},
     {"全局", "GLOBAL"},
+    // The device list while a discovery pass runs.
+    {"正在搜索…", "searching…"},
     {nullptr, nullptr},
 };
 

@@ -78,17 +78,14 @@ void device_list_set_discovery(device_discovery_fn discover) {
 // ---- device_button --------------------------------------------------------------------------
 
 device_button::device_button(const device_entry& entry, QWidget* parent)
-    : QAbstractButton(parent), address_(entry.address), name_(QString::fromUtf8(entry.name)) {
+    : QAbstractButton(parent), address_(entry.address) {
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setFont(font_get(TEXT_FONT));
-    const QString address = QString::fromUtf8(device_address_text(address_));
-    address_text_ = name_.isEmpty() ? address : QStringLiteral("(%1)").arg(address);
-    setText(name_);
+    set_name(QString::fromUtf8(entry.name));
 }
 
 void device_button::set_name(const QString& name) {
-    if (name == name_) return;
     name_ = name;
     const QString address = QString::fromUtf8(device_address_text(address_));
     address_text_ = name_.isEmpty() ? address : QStringLiteral("(%1)").arg(address);
