@@ -277,6 +277,16 @@ TEST_F(device_list_discovery, the_screen_stays_live_while_a_pass_runs) {
     EXPECT_EQ(list->buttons()[0]->text(), QStringLiteral("Stage"));
     tap(list->buttons()[0]);
     EXPECT_TRUE(list->buttons()[0]->isChecked());
+    // "searching…" sits in the title row between the title and "Refresh".
+    save_shot("device_list_searching");
+    QLabel* searching = searching_label(list);
+    ASSERT_NE(searching, nullptr);
+    const QRect refresh(in_window(list->refresh_button(), {0, 0}), list->refresh_button()->size());
+    const QRect label(in_window(searching, {0, 0}), searching->size());
+    const QRect panel(in_window(list->panel(), {0, 0}), list->panel()->size());
+    EXPECT_TRUE(panel.contains(label));
+    EXPECT_LT(label.right(), refresh.left());
+    EXPECT_LE(searching->sizeHint().width(), label.width()) << "the whole text shows";
     const int ticks_seen = ticks;
     ASSERT_TRUE(wait_for([&] { return ticks > ticks_seen + 2 || !searching_shown(list); }));
     EXPECT_TRUE(searching_shown(list)) << "timers fire during the pass";
