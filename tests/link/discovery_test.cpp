@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -105,6 +108,145 @@ TEST(DiscoveryList, AddressText) {
     EXPECT_STREQ(device_address_text(0), "0.0.0.0");
 }
 
+// ---- what the list keeps across passes ----
+
+device_entry named(uint32_t address, const char* name) {
+    device_entry e;
+    e.address = address;
+    std::snprintf(e.name, sizeof e.name, "%s", name);
+    return e;
+}
+
+std::string shown(const device_list& list) {
+    std::string out;
+    for (const auto& e : list)
+        out += std::string(out.empty() ? "" : " ") + e.name;
+    return out;
+}
+
+TEST(DeviceRoster, KeepsAMixerThatAnsweredWithinTheLastThreePasses) {
+    struct pass {
+        std::vector<device_entry> answers;
+        const char* shown_after;
+    };
+    const std::vector<pass> passes = {
+        {{named(1, "A"), named(2, "B")}, "A B"},
+        {{named(2, "B")}, "A B"},  // A missed one pass
+        {{}, "A B"},               // a pass lost whole
+        {{named(3, "C")}, "B C"},  // A missed three passes: gone
+        {{named(2, "B")}, "B C"},
+        {{named(1, "A2"), named(3, "C")}, "B C A2"},  // back, at the end, new name
+        {{named(3, "C3")}, "B C3 A2"},                // renamed in place
+        {{}, "C3 A2"},                                // B missed three passes
+        {{}, "C3"},
+    };
+    device_roster roster;
+    int n = 0;
+    for (const pass& p : passes) {
+        ++n;
+        roster.pass_begun();
+        for (const auto& e : p.answers)
+            roster.seen(e);
+        roster.pass_ended();
+        EXPECT_EQ(shown(roster.devices()), p.shown_after) << "after pass " << n;
+    }
+}
+
+TEST(DeviceRoster, ReportsWhenTheShownListChanges) {
+    device_roster roster;
+    roster.pass_begun();
+    EXPECT_TRUE(roster.seen(named(1, "A")));
+    EXPECT_FALSE(roster.seen(named(1, "A"))) << "the same again";
+    EXPECT_TRUE(roster.seen(named(1, "A2"))) << "renamed";
+    EXPECT_FALSE(roster.pass_ended());
+    for (int k = 0; k < DISCOVERY_KEEP_PASSES - 1; ++k) {
+        roster.pass_begun();
+        EXPECT_FALSE(roster.pass_ended());
+    }
+    roster.pass_begun();
+    EXPECT_TRUE(roster.pass_ended());
+    EXPECT_TRUE(roster.devices().empty());
+}
+
+// ---- the discovery thread ----
+
+// A pass that reports one mixer, then waits for the test before reporting a second.
+struct gated_pass {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    int runs = 0;
+    int operator()(device_list& list, const discovery_reply_fn& on_reply,
+                   const std::atomic<bool>*) {
+        list = {named(1, "first")};
+        on_reply(list[0]);
+        std::unique_lock<std::mutex> lock(m);
+        ++runs;
+        cv.wait_for(lock, std::chrono::seconds(5), [this] { return open; });
+        list.push_back(named(2, "second"));
+        on_reply(list[1]);
+        return 2;
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+// Takes from `t` until `done` or about two seconds.
+template <class Done>
+bool take_until(discovery_thread& t, device_list& got, bool& ended, Done done) {
+    for (int k = 0; k < 400 && !done(); ++k) {
+        ended = t.take(got) || ended;
+        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+TEST(DiscoveryThread, HandsRepliesOverAsTheyArriveWhileThePassRuns) {
+    gated_pass gate;
+    discovery_thread t([&gate](device_list& l, const discovery_reply_fn& f,
+                               const std::atomic<bool>* s) { return gate(l, f, s); });
+    EXPECT_FALSE(t.running());
+    ASSERT_TRUE(t.start());
+    EXPECT_TRUE(t.running());
+    device_list got;
+    bool ended = false;
+    ASSERT_TRUE(take_until(t, got, ended, [&] { return !got.empty(); }));
+    EXPECT_EQ(shown(got), "first");
+    EXPECT_FALSE(ended) << "the pass still runs";
+    EXPECT_FALSE(t.start()) << "one pass at a time";
+
+    gate.release();
+    ASSERT_TRUE(take_until(t, got, ended, [&] { return ended; }));
+    EXPECT_EQ(shown(got), "first second");
+    EXPECT_FALSE(t.running());
+    got.clear();
+    EXPECT_FALSE(t.take(got));
+    EXPECT_TRUE(got.empty());
+
+    ASSERT_TRUE(t.start()) << "a new pass after the end";
+    ended = false;
+    ASSERT_TRUE(take_until(t, got, ended, [&] { return ended; }));
+    EXPECT_EQ(gate.runs, 2);
+}
+
+TEST(DiscoveryThread, EndingTheOwnerStopsARunningPass) {
+    std::atomic<bool> stopped{false};
+    {
+        discovery_thread t(
+            [&](device_list&, const discovery_reply_fn&, const std::atomic<bool>* stop) {
+                for (int k = 0; k < 1000 && !stop->load(); ++k)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                stopped = stop->load();
+                return 0;
+            });
+        ASSERT_TRUE(t.start());
+    }
+    EXPECT_TRUE(stopped) << "the pass saw the stop and was joined";
+}
+
 // ---- where the request goes ----
 
 struct fake_interface {
@@ -159,22 +301,10 @@ TEST(DiscoveryTargets, EachUpAdapterAtItsOwnBroadcastThenTheLocalHost) {
 
 // ---- a real pass, only inside a private network namespace ----
 
-// True when this process runs in the private namespace of tools/test.sh (QX_NETNS=1) and no
-// adapter could carry a broadcast beyond this machine.
-bool in_private_namespace() {
-    const char* flag = std::getenv("QX_NETNS");
-    if (!flag || std::string(flag) != "1") return false;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    auto targets = discovery_targets(list);
-    freeifaddrs(list);
-    return targets == std::vector<uint32_t>{net::loopback(1)};
-}
-
 class DiscoveryRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!in_private_namespace())
+        if (!net::in_private_namespace())
             GTEST_SKIP() << "discovery broadcasts: runs only with QX_NETNS=1 inside unshare -n";
         core_state_reset();
     }
@@ -216,6 +346,37 @@ TEST_F(DiscoveryRun, ListsValidRepliesOnceInArrivalOrder) {
     EXPECT_STREQ(list[1].name, "FOH");
     for (int fd : {dc, second, third})
         close(fd);
+}
+
+// The request goes out several times within a pass: a mixer whose first requests or answers
+// were lost is still found.
+TEST_F(DiscoveryRun, AsksAgainWithinThePassSoALateAnswerIsListed) {
+    int dc = net::udp_socket(1);
+    ASSERT_GE(dc, 0);
+    link_config.udp_port = net::local_port(dc);
+    int requests = 0;
+    std::thread responder([&] {
+        uint8_t buf[64];
+        // Answers only the last request of the pass, as if the others were lost.
+        for (int k = 0; k < 10 && net::readable(dc, 700); ++k) {
+            sockaddr_in from{};
+            socklen_t n = sizeof from;
+            ssize_t got = recvfrom(dc, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &n);
+            if (got != sizeof IDENTITY_REQUEST_FRAME) continue;
+            if (++requests == DISCOVERY_REQUESTS)
+                net::send_to(dc, identity_reply(0xE002, 0x30, "Late", true), from.sin_addr.s_addr,
+                             ntohs(from.sin_port));
+        }
+    });
+    device_list list;
+    ::testing::internal::CaptureStdout();
+    const int n = discovery_run(list);
+    ::testing::internal::GetCapturedStdout();
+    responder.join();
+    EXPECT_EQ(requests, DISCOVERY_REQUESTS);
+    ASSERT_EQ(n, 1);
+    EXPECT_STREQ(list[0].name, "Late");
+    close(dc);
 }
 
 TEST_F(DiscoveryRun, NothingAnsweringLeavesTheListEmpty) {

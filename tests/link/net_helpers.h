@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "link/discovery.h"
 #include "link/frame.h"
 #include "link/transport.h"
 #include "platform/posix/wake.h"
@@ -94,6 +97,18 @@ inline std::vector<uint8_t> frame(uint8_t type, std::vector<uint8_t> payload) {
     out.resize(static_cast<size_t>(frame_build(out.data(), static_cast<int>(out.size()), type,
                                                payload.data(), static_cast<int>(payload.size()))));
     return out;
+}
+
+// True when this process runs in the private namespace of tools/test.sh (QX_NETNS=1) and no
+// adapter could carry a discovery broadcast beyond this machine.
+inline bool in_private_namespace() {
+    const char* flag = std::getenv("QX_NETNS");
+    if (!flag || std::string(flag) != "1") return false;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    auto targets = discovery_targets(list);
+    freeifaddrs(list);
+    return targets == std::vector<uint32_t>{loopback(1)};
 }
 
 inline std::vector<uint8_t> queued(const ring_buffer* q) {

@@ -113,21 +113,44 @@ TEST_F(UdpLink, BeforeAPeerIsChosenNothingIsAccepted) {
     EXPECT_EQ(transport_receive(queue.get()), 0);
 }
 
-TEST_F(UdpLink, OversizeDatagramIsDroppedAndTheQueueKeeps1023Bytes) {
+// Steps the link, emptying the receive queue into the result after each step, until `want`
+// bytes came or about two seconds passed.
+bytes drain_link(ring_buffer* q, size_t want) {
+    bytes out;
+    int wake = wake_init();
+    for (int round = 0; round < 200 && out.size() < want; ++round) {
+        if (transport_receive(q) == 0 && net::readable(wake, 10)) wake_drain();
+        bytes now = net::queued(q);
+        out.insert(out.end(), now.begin(), now.end());
+        ring_clear(q);
+    }
+    return out;
+}
+
+bytes numbered(size_t size, int salt) {
+    bytes d(size);
+    for (size_t k = 0; k < size; ++k)
+        d[k] = static_cast<uint8_t>(k * 7 + static_cast<size_t>(salt));
+    return d;
+}
+
+// Datagrams up to the receive buffer's size arrive whole and in order, however many come
+// before the link is drained; a larger one is dropped whole and cuts nothing.
+TEST_F(UdpLink, DatagramsUpToTheBufferSizeArriveWholeAndLargerOnesAreDroppedWhole) {
     uint16_t link_port = connect_and_learn_port();
-    bytes big(1500, 0xEE);
-    bytes max(UDP_DATAGRAM_MAX);
-    for (size_t k = 0; k < max.size(); ++k)
-        max[k] = static_cast<uint8_t>(k);
-    net::send_to(dc, big, net::loopback(1), link_port);
-    net::send_to(dc, max, net::loopback(1), link_port);
-    ASSERT_TRUE(net::readable(wake_init(), 2000));  // pushed whole before the wake-up
-    int total = 0;
-    for (int k = 0; k < 10; ++k)
-        total += transport_receive(queue.get());
-    EXPECT_EQ(total, TRANSPORT_FIFO_SIZE - 1) << "the surplus of a full queue is lost";
-    bytes got = net::queued(queue.get());
-    EXPECT_EQ(bytes(got.begin(), got.begin() + 16), bytes(max.begin(), max.begin() + 16));
+    const size_t sizes[] = {UDP_DATAGRAM_MAX, 1500, UDP_DATAGRAM_MAX, UDP_DATAGRAM_MAX - 1, 1, 700,
+                            UDP_DATAGRAM_MAX};
+    bytes want;
+    int salt = 0;
+    for (size_t size : sizes) {
+        bytes d = numbered(size, ++salt);
+        net::send_to(dc, d, net::loopback(1), link_port);
+        if (size <= static_cast<size_t>(UDP_DATAGRAM_MAX))
+            want.insert(want.end(), d.begin(), d.end());
+    }
+    bytes got = drain_link(queue.get(), want.size());
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "a datagram was cut or reordered";
 }
 
 // A queue with little room takes only what fits; the rest waits in the fifo, nothing is lost.
@@ -237,6 +260,94 @@ TEST_F(TcpLink, AFullQueueTakesOnlyWhatFitsAndTheRestLater) {
     ring_drop(queue.get(), static_cast<int32_t>(filler.size()));
     drive([&] { got += transport_receive(queue.get()); }, [&] { return got >= 100; });
     EXPECT_EQ(net::queued(queue.get()), stream);
+    close(server);
+}
+
+// The descriptor of this process's socket connected to `server`'s end: the TCP link's own.
+int link_socket_of(int server) {
+    sockaddr_in peer{}, local{};
+    socklen_t n = sizeof peer;
+    if (getpeername(server, reinterpret_cast<sockaddr*>(&peer), &n) != 0) return -1;
+    n = sizeof local;
+    getsockname(server, reinterpret_cast<sockaddr*>(&local), &n);
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_in mine{}, theirs{};
+        socklen_t a = sizeof mine, b = sizeof theirs;
+        if (fd == server || getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &a) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&theirs), &b) != 0)
+            continue;
+        if (mine.sin_family == AF_INET && mine.sin_port == peer.sin_port &&
+            theirs.sin_port == local.sin_port && mine.sin_addr.s_addr == peer.sin_addr.s_addr)
+            return fd;
+    }
+    return -1;
+}
+
+// A data center that stops reading fills the socket. A frame the socket takes in part is
+// finished before anything else goes out, so what the data center reads later is whole
+// frames, in order, however long it stalled.
+TEST_F(TcpLink, AStalledPeerReadsOnlyWholeFramesInOrder) {
+    int server = connected_server();
+    ASSERT_GE(server, 0);
+    // A small send buffer on the link's own socket, so that it fills within a few frames and
+    // then takes a frame in part.
+    int link = link_socket_of(server);
+    ASSERT_GE(link, 0);
+    int small = 4096;
+    ASSERT_EQ(setsockopt(link, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+
+    constexpr int FRAMES = 3000;
+    int next = 0;
+    auto send_next = [&] {
+        bytes payload(200, static_cast<uint8_t>(next));
+        payload[0] = static_cast<uint8_t>(next >> 8);
+        payload[1] = static_cast<uint8_t>(next);
+        bytes f = net::frame(MSG_PARAM_WRITE, payload);
+        frame_send(f.data(), static_cast<int>(f.size()));
+        ++next;
+    };
+    // The data center does not read: far more than the sockets can hold.
+    while (next < FRAMES / 2)
+        send_next();
+    const int sent_while_stalled = next;
+
+    // Now it reads everything, while the surface goes on sending.
+    bytes stream;
+    uint8_t buf[4096];
+    auto read_some = [&] {
+        ssize_t n;
+        int reads = 0;
+        while (reads++ < 64 && (n = recv(server, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+            stream.insert(stream.end(), buf, buf + n);
+    };
+    int quiet = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int round = 0; round < 20000 && quiet < 20 && std::chrono::steady_clock::now() < deadline;
+         ++round) {
+        const size_t before = stream.size();
+        read_some();
+        if (next < FRAMES) send_next();
+        step();
+        quiet = next == FRAMES && stream.size() == before ? quiet + 1 : 0;
+        if (next == FRAMES) net::readable(server, 5);
+    }
+    ASSERT_EQ(tcp_status_get().state, TCP_CONNECTED);
+
+    size_t at = 0;
+    int frames = 0, last = -1;
+    while (at < stream.size()) {
+        const int left = static_cast<int>(stream.size() - at);
+        ASSERT_TRUE(frame_is_valid(stream.data() + at, left))
+            << "bytes " << at << ".. are no whole frame, after frame " << last;
+        const int seq = stream[at + 3] << 8 | stream[at + 4];
+        ASSERT_GT(seq, last) << "frames out of order";
+        last = seq;
+        ++frames;
+        at += stream[at + 1] + 2u;
+    }
+    EXPECT_EQ(at, stream.size()) << "the stream ends inside a frame";
+    EXPECT_GT(last, sent_while_stalled) << "frames sent after the stall arrive";
+    EXPECT_GT(frames, 0);
     close(server);
 }
 

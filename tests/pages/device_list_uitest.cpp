@@ -1,14 +1,20 @@
 #include <arpa/inet.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/app_wiring.h"
+#include "link/net_helpers.h"
 #include "pages/home_fixture.h"
 #include "protocol/outbound.h"
 #include "widgets/strip_parts.h"
@@ -100,13 +106,214 @@ TEST_F(device_list_ui, connect_without_a_selection_keeps_the_list_open) {
     tap(list->connect_button());
     EXPECT_TRUE(device_list_is_open());
     EXPECT_EQ(peer_address_get(), 0u);
-    // Also after a refresh that found nothing.
+    // Also after refreshes that found nothing, once the mixers have gone from the list.
     found.clear();
-    tap(list->refresh_button());
-    EXPECT_EQ(discovery_runs, 2);
+    for (int k = 0; k < DISCOVERY_KEEP_PASSES; ++k)
+        tap(list->refresh_button());
+    EXPECT_EQ(discovery_runs, 1 + DISCOVERY_KEEP_PASSES);
     EXPECT_TRUE(list->buttons().empty());
     tap(list->connect_button());
     EXPECT_TRUE(device_list_is_open());
+}
+
+// A pass lost on a bad network empties nothing: a mixer stays, in its place and with its
+// selection, until it has missed three passes in a row.
+TEST_F(device_list_ui, a_mixer_that_misses_a_pass_or_two_stays_listed_and_selected) {
+    device_list_overlay* list = open_listed();
+    ASSERT_EQ(list->buttons().size(), 3u);
+    tap(list->buttons()[1]);
+    const std::vector<device_button*> before = list->buttons();
+    found = {entry("127.0.0.2", "Stage left")};
+    for (int k = 0; k < DISCOVERY_KEEP_PASSES - 1; ++k) {
+        tap(list->refresh_button());
+        ASSERT_EQ(list->buttons(), before) << "after " << k + 1 << " refreshes";
+        EXPECT_TRUE(list->buttons()[1]->isChecked());
+    }
+    tap(list->refresh_button());
+    ASSERT_EQ(list->buttons().size(), 1u) << "the others missed three passes";
+    EXPECT_EQ(list->buttons()[0]->text(), QStringLiteral("Stage left"));
+    EXPECT_TRUE(list->buttons()[0]->isChecked());
+    tap(list->connect_button());
+    EXPECT_EQ(peer_address_get(), inet_addr("127.0.0.2"));
+}
+
+// The columns of `image` that hold a pixel `ink` accepts: the width of what is drawn.
+template <class Ink>
+int ink_width(const QImage& image, Ink ink) {
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (ink(image.pixelColor(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                break;
+            }
+    return right < left ? 0 : right - left + 1;
+}
+
+// Text that looks like markup, from a reply or typed, is shown as it is: every character
+// drawn, no bold, no picture.
+TEST_F(device_list_ui, names_and_typed_text_that_look_like_markup_are_shown_literally) {
+    const char* names[] = {"<b>x</b>", "<img src=x>"};
+    found = {entry("127.0.0.1", names[0]), entry("127.0.0.2", names[1])};
+    device_list_overlay* list = open_listed();
+    ASSERT_EQ(list->buttons().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        device_button* b = list->buttons()[static_cast<size_t>(i)];
+        EXPECT_EQ(b->text(), QString::fromUtf8(names[i]));
+        // The name is the white text on the row; the address beside it is grey.
+        const QImage row = b->grab().toImage();
+        const int drawn = ink_width(
+            row, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; });
+        const int literal = QFontMetrics(b->font()).horizontalAdvance(QString::fromUtf8(names[i]));
+        EXPECT_GE(drawn, literal - 6) << names[i];
+        EXPECT_LE(drawn, literal + 2) << names[i];
+    }
+
+    for (const char* typed : names) {
+        tap(list->address_box());
+        QLineEdit* editor = text_entry_editor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, QString::fromUtf8(typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        QLabel* notice = list->address_notice();
+        ASSERT_TRUE(notice->isVisible()) << typed;
+        const QImage shot = notice->grab().toImage();
+        const int drawn = ink_width(
+            shot, [](QColor c) { return c.red() > 150 && c.green() < 80 && c.blue() < 80; });
+        const int literal = QFontMetrics(notice->font()).horizontalAdvance(notice->text());
+        EXPECT_GE(drawn, literal - 6) << typed;
+        EXPECT_LE(drawn, literal + 2) << typed;
+    }
+}
+
+// ---- the real discovery, on its own thread ----
+
+// The label that tells a pass runs, found by what it reads.
+QLabel* searching_label(device_list_overlay* list) {
+    for (QLabel* l : list->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("searching…")) return l;
+    return nullptr;
+}
+
+bool searching_shown(device_list_overlay* list) {
+    QLabel* l = searching_label(list);
+    return l && l->isVisible();
+}
+
+// A data center on 127.0.0.1 that answers every identity request with the name "Stage".
+class identity_responder {
+  public:
+    identity_responder() : fd_(net::udp_socket(1)) {
+        thread_ = std::thread([this] {
+            uint8_t buf[64];
+            for (int k = 0; k < 400 && !stop_; ++k) {
+                if (!net::readable(fd_, 25)) continue;
+                sockaddr_in from{};
+                socklen_t n = sizeof from;
+                ssize_t got =
+                    recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &n);
+                if (got <= 0 || buf[2] != MSG_IDENTITY) continue;
+                std::vector<uint8_t> p = {0x00, 0xE0, 0x02, 0x30, 0x00, 'S', 't', 'a', 'g', 'e', 0};
+                net::send_to(fd_, net::frame(MSG_IDENTITY, p), from.sin_addr.s_addr,
+                             ntohs(from.sin_port));
+            }
+        });
+    }
+    ~identity_responder() {
+        stop_ = true;
+        thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    uint16_t port() const { return net::local_port(fd_); }
+
+  private:
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class device_list_discovery : public device_list_ui {
+  protected:
+    void SetUp() override {
+        if (!net::in_private_namespace())
+            GTEST_SKIP() << "discovery broadcasts: runs only with QX_NETNS=1 inside unshare -n";
+        device_list_ui::SetUp();
+        device_list_set_discovery({});  // the program's own discovery
+        link_config.udp_port = responder.port();
+    }
+    // Runs the event loop until `done` or about three seconds.
+    template <class Done>
+    static bool wait_for(Done done) {
+        for (int k = 0; k < 600 && !done(); ++k) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    identity_responder responder;
+};
+
+// While a pass runs the screen goes on: timers fire, the list fills as answers come, and a
+// tap on a found mixer is taken at once.
+TEST_F(device_list_discovery, the_screen_stays_live_while_a_pass_runs) {
+    device_list_open();
+    run_for(DEVICE_LIST_FIRST_DISCOVERY_MS);
+    device_list_overlay* list = device_list_get();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(searching_shown(list)) << "the pass runs beside the user interface";
+    EXPECT_TRUE(list->buttons().empty());
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    ASSERT_TRUE(wait_for([&] { return !list->buttons().empty() || !searching_shown(list); }));
+    ASSERT_TRUE(searching_shown(list)) << "the answer is listed before the pass ends";
+    ASSERT_EQ(list->buttons().size(), 1u);
+    EXPECT_EQ(list->buttons()[0]->text(), QStringLiteral("Stage"));
+    tap(list->buttons()[0]);
+    EXPECT_TRUE(list->buttons()[0]->isChecked());
+    // "searching…" sits in the title row between the title and "Refresh".
+    save_shot("device_list_searching");
+    QLabel* searching = searching_label(list);
+    ASSERT_NE(searching, nullptr);
+    const QRect refresh(in_window(list->refresh_button(), {0, 0}), list->refresh_button()->size());
+    const QRect label(in_window(searching, {0, 0}), searching->size());
+    const QRect panel(in_window(list->panel(), {0, 0}), list->panel()->size());
+    EXPECT_TRUE(panel.contains(label));
+    EXPECT_LT(label.right(), refresh.left());
+    EXPECT_LE(searching->sizeHint().width(), label.width()) << "the whole text shows";
+    const int ticks_seen = ticks;
+    ASSERT_TRUE(wait_for([&] { return ticks > ticks_seen + 2 || !searching_shown(list); }));
+    EXPECT_TRUE(searching_shown(list)) << "timers fire during the pass";
+
+    // A tap on "Refresh" meanwhile changes nothing: the pass ends with the list as it was.
+    tap(list->refresh_button());
+    ASSERT_TRUE(wait_for([&] { return !searching_shown(list); }));
+    ASSERT_EQ(list->buttons().size(), 1u);
+    EXPECT_TRUE(list->buttons()[0]->isChecked());
+
+    // "Refresh" starts the next pass and returns at once.
+    tap(list->refresh_button());
+    EXPECT_TRUE(searching_shown(list));
+    ASSERT_TRUE(wait_for([&] { return !searching_shown(list); }));
+    EXPECT_EQ(list->buttons().size(), 1u);
+}
+
+// Closing the list during a pass ends the pass.
+TEST_F(device_list_discovery, closing_during_a_pass_ends_it) {
+    device_list_open();
+    run_for(DEVICE_LIST_FIRST_DISCOVERY_MS);
+    ASSERT_TRUE(searching_shown(device_list_get()));
+    QPointer<device_list_overlay> list = device_list_get();
+    tap(list->demo_button());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list.isNull());
+    EXPECT_FALSE(device_list_is_open());
 }
 
 TEST_F(device_list_ui, connect_sets_the_peer_starts_a_full_read_and_closes) {
@@ -259,7 +466,7 @@ TEST_F(device_list_address, a_text_that_is_no_address_is_refused_with_a_notice) 
     device_list_overlay* list = open_listed();
     struct row {
         const char* text;
-    } rows[] = {{"300.1.1.1"}, {"10.0.0"},     {"mixer.local"},
+    } rows[] = {{"300.1.1.1"}, {"10.0.0"},      {"mixer.local"},
                 {"0.0.0.0"},   {"192.0.2.1;x"}, {"a-very-long-host-name.example"}};
     for (const row& r : rows) {
         type_address(list, r.text);

@@ -227,6 +227,8 @@ const lang_entry en_entries[] = {
     {"增益补偿", "MAKEUP"},
     {"成员", "MEMBERS"},
     {"全局", "GLOBAL"},
+    // The device list while a discovery pass runs.
+    {"正在搜索…", "searching…"},
     {nullptr, nullptr},
 };
 

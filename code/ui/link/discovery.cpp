@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int PROBE_REPLY_MAX = 16;
+constexpr int STOP_CHECK_MS = 50;  // longest wait of a pass between looks at its stop flag
 
 // Closes the descriptor when the pass ends, whichever way it ends.
 struct socket_guard {
@@ -103,7 +105,8 @@ const char* device_address_text(uint32_t address) {
     return text;
 }
 
-int discovery_run(device_list& list) {
+int discovery_run(device_list& list, const discovery_reply_fn& on_reply,
+                  const std::atomic<bool>* stop) {
     list.clear();
     std::vector<uint32_t> targets;
     ifaddrs* interfaces = nullptr;
@@ -118,23 +121,125 @@ int discovery_run(device_list& list) {
     if (s.fd < 0) return 0;
     int one = 1;
     setsockopt(s.fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    for (uint32_t target : targets) {
-        send_to(s.fd, IDENTITY_REQUEST_FRAME, sizeof IDENTITY_REQUEST_FRAME, target,
-                link_config.udp_port);
-        log_printf("discover %s\n", device_address_text(target));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(DISCOVERY_WAIT_MS));
 
+    using clock = std::chrono::steady_clock;
+    using ms = std::chrono::milliseconds;
+    const clock::time_point start = clock::now();
+    const clock::time_point end = start + ms(DISCOVERY_PASS_MS);
+    int requests = 0;
     uint8_t reply[DISCOVERY_REPLY_MAX];
-    while (wait_readable(s.fd, DISCOVERY_WAIT_MS)) {
+    while (!(stop && stop->load(std::memory_order_acquire))) {
+        const clock::time_point now = clock::now();
+        const clock::time_point next_request = start + ms(requests * DISCOVERY_REQUEST_SPACING_MS);
+        if (requests < DISCOVERY_REQUESTS && now >= next_request) {
+            for (uint32_t target : targets) {
+                send_to(s.fd, IDENTITY_REQUEST_FRAME, sizeof IDENTITY_REQUEST_FRAME, target,
+                        link_config.udp_port);
+                if (requests == 0) log_printf("discover %s\n", device_address_text(target));
+            }
+            ++requests;
+            continue;
+        }
+        if (now >= end) break;
+        // Short waits, so that a stop request ends the pass soon.
+        const clock::time_point until = requests < DISCOVERY_REQUESTS ? next_request : end;
+        const auto left = std::chrono::duration_cast<ms>(until - now).count() + 1;
+        if (!wait_readable(s.fd, static_cast<int>(std::min<long long>(left, STOP_CHECK_MS))))
+            continue;
         sockaddr_in from{};
         socklen_t from_len = sizeof from;
         ssize_t n = recvfrom(s.fd, reply, sizeof reply, MSG_DONTWAIT,
                              reinterpret_cast<sockaddr*>(&from), &from_len);
         if (n <= 0) continue;
-        discovery_accept(list, reply, static_cast<int>(n), from.sin_addr.s_addr);
+        if (discovery_accept(list, reply, static_cast<int>(n), from.sin_addr.s_addr) && on_reply)
+            on_reply(list.back());
     }
     return static_cast<int>(list.size());
+}
+
+// ---- discovery_thread ----
+
+discovery_thread::discovery_thread(pass_fn pass)
+    : pass_(pass ? std::move(pass) : pass_fn(discovery_run)) {}
+
+discovery_thread::~discovery_thread() {
+    stop_.store(true, std::memory_order_release);
+    if (thread_.joinable()) thread_.join();
+}
+
+bool discovery_thread::start() {
+    if (running_) return false;
+    if (thread_.joinable()) thread_.join();  // its pass has ended
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        arrived_.clear();
+        ended_ = false;
+    }
+    stop_.store(false, std::memory_order_release);
+    try {
+        thread_ = std::thread([this] {
+            device_list found;
+            pass_(
+                found,
+                [this](const device_entry& e) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    arrived_.push_back(e);
+                },
+                &stop_);
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+        });
+    } catch (...) {
+        return false;
+    }
+    running_ = true;
+    return true;
+}
+
+bool discovery_thread::take(device_list& arrived) {
+    if (!running_) return false;
+    bool ended;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        arrived.insert(arrived.end(), arrived_.begin(), arrived_.end());
+        arrived_.clear();
+        ended = ended_;
+    }
+    if (ended) running_ = false;
+    return ended;
+}
+
+// ---- device_roster ----
+
+void device_roster::pass_begun() {
+    ++pass_;
+}
+
+bool device_roster::seen(const device_entry& entry) {
+    for (kept& k : kept_) {
+        if (k.entry.address != entry.address) continue;
+        k.last_pass = pass_;
+        const bool renamed = std::strcmp(k.entry.name, entry.name) != 0;
+        k.entry = entry;
+        return renamed;
+    }
+    if (static_cast<int>(kept_.size()) >= DEVICE_LIST_MAX) return false;
+    kept_.push_back({entry, pass_});
+    return true;
+}
+
+bool device_roster::pass_ended() {
+    const size_t before = kept_.size();
+    std::erase_if(kept_,
+                  [this](const kept& k) { return pass_ - k.last_pass >= DISCOVERY_KEEP_PASSES; });
+    return kept_.size() != before;
+}
+
+device_list device_roster::devices() const {
+    device_list out;
+    for (const kept& k : kept_)
+        out.push_back(k.entry);
+    return out;
 }
 
 int probe_local(int wanted, int wait_ms, int max_tries, int pause_ms) {

@@ -19,8 +19,12 @@ struct link_settings {
 
 extern link_settings link_config;
 
-constexpr int FIFO_CHUNK_MAX = 320;  // bytes moved per receive step from a reader's queue
-constexpr int UDP_DATAGRAM_MAX = 1024;
+constexpr int FIFO_CHUNK_MAX = 320;     // bytes moved per receive step from a reader's queue
+constexpr int UDP_DATAGRAM_MAX = 1024;  // larger datagrams are dropped whole
+// The UDP reader's queue holds any datagram up to UDP_DATAGRAM_MAX whole, so a datagram that
+// does not fit now waits in the socket until it does, and none is ever cut.
+constexpr int32_t UDP_FIFO_SIZE = 2 * UDP_DATAGRAM_MAX;
+static_assert(UDP_FIFO_SIZE - 1 >= UDP_DATAGRAM_MAX, "a whole datagram must fit the fifo");
 constexpr int TCP_RECEIVE_MAX = 1024;
 constexpr uint32_t TCP_RECONNECT_AFTER_MS = 5000;  // reconnect when disconnected for longer
 constexpr uint32_t TCP_CONNECT_TIMEOUT_MS = 2001;  // abandon a connection attempt

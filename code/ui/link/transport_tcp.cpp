@@ -1,5 +1,7 @@
 // TCP link to the local data center: no thread; connection and reception advance in the
-// receive step on the user-interface thread with zero-time readiness checks.
+// receive step on the user-interface thread with zero-time readiness checks. A frame goes
+// onto the stream whole or not at all: what a full socket did not take of it is kept and sent
+// before anything else, at the next send or receive step.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/clock.h"
@@ -23,6 +26,8 @@ struct tcp_transport {
     int sock = -1;
     std::unique_ptr<uint8_t[]> buffer;
     int buffer_size = TCP_RECEIVE_MAX;
+    // The rest of a frame the socket took only in part.
+    std::vector<uint8_t> unsent;
 };
 
 std::unique_ptr<tcp_transport> tcp;
@@ -32,6 +37,28 @@ void drop_socket(tcp_transport* t) {
     t->sock = -1;
     t->state = TCP_DISCONNECTED;
     t->state_since = tick_ms();
+    t->unsent.clear();  // a new connection starts at a frame boundary
+}
+
+// Sends what it can of `bytes` without waiting; the count sent, or -1 when the connection
+// failed (a connection still being made only refuses the bytes).
+int send_some(tcp_transport* t, const uint8_t* bytes, int len) {
+    ssize_t n = send(t->sock, bytes, static_cast<size_t>(len), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+    return t->state == TCP_CONNECTED ? -1 : 0;
+}
+
+// Sends the kept rest of a frame; true when nothing is left of it.
+bool flush_unsent(tcp_transport* t) {
+    if (t->unsent.empty()) return true;
+    int n = send_some(t, t->unsent.data(), static_cast<int>(t->unsent.size()));
+    if (n < 0) {
+        drop_socket(t);
+        return false;
+    }
+    t->unsent.erase(t->unsent.begin(), t->unsent.begin() + n);
+    return t->unsent.empty();
 }
 
 void tcp_connect(tcp_transport* t) {
@@ -71,7 +98,16 @@ void tcp_open() {
 
 void tcp_send(const uint8_t* bytes, int len) {
     if (!tcp || tcp->sock < 0) return;
-    send(tcp->sock, bytes, static_cast<size_t>(len), MSG_NOSIGNAL | MSG_DONTWAIT);
+    tcp_transport* t = tcp.get();
+    // While an earlier frame is unfinished this one is lost whole, like a lost datagram; the
+    // engine's retries repair it.
+    if (!flush_unsent(t)) return;
+    int n = send_some(t, bytes, len);
+    if (n < 0) {
+        drop_socket(t);
+        return;
+    }
+    t->unsent.assign(bytes + n, bytes + len);
 }
 
 int tcp_receive(ring_buffer* queue) {
@@ -100,6 +136,8 @@ int tcp_receive(ring_buffer* queue) {
             return 0;
         }
         default: {
+            flush_unsent(t);
+            if (t->sock < 0) return 0;
             if (!(ready(t->sock, POLLIN) & (POLLIN | POLLERR | POLLHUP))) return 0;
             // Read only what the queue can take; the socket keeps the rest for the next pass.
             const int room = std::min(t->buffer_size, queue->capacity - ring_count(queue));

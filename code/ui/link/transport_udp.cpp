@@ -25,7 +25,7 @@ std::atomic<bool> udp_running{false};
 struct udp_transport {
     int sock = -1;
     uint8_t buffer[UDP_DATAGRAM_MAX] = {};
-    uint8_t fifo_storage[TRANSPORT_FIFO_SIZE] = {};
+    uint8_t fifo_storage[UDP_FIFO_SIZE] = {};
     byte_fifo fifo;
     std::thread reader;
 
@@ -50,10 +50,11 @@ void reader_main(udp_transport* t, uint16_t peer_port) {
         pollfd p{t->sock, POLLIN, 0};
         if (poll(&p, 1, UDP_WAIT_MS) <= 0 || !(p.revents & POLLIN)) continue;
         // A datagram enters the fifo whole or waits in the socket's buffer until there is
-        // room: bytes dropped from its middle would cut a frame.
+        // room: bytes dropped from its middle would cut a frame. The fifo can hold any
+        // datagram the buffer takes; a larger one is read below and dropped whole.
         const ssize_t size = recv(t->sock, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
         const int32_t room = t->fifo.fifo_size - 1 - fifo_count(&t->fifo);
-        if (size > room && size < t->fifo.fifo_size) {
+        if (size > room && size <= UDP_DATAGRAM_MAX) {
             wake_ui();
             poll(nullptr, 0, FULL_FIFO_WAIT_MS);
             continue;
@@ -82,7 +83,7 @@ void udp_open() {
     if (!t) return;
     t->sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (t->sock >= 0) {
-        fifo_init(&t->fifo, t->fifo_storage, TRANSPORT_FIFO_SIZE);
+        fifo_init(&t->fifo, t->fifo_storage, UDP_FIFO_SIZE);
         udp_running.store(true, std::memory_order_release);
         try {
             t->reader = std::thread(reader_main, t.get(), link_config.udp_port);

@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 
 #include "core/app_state.h"
 #include "core/assets.h"
+#include "core/lang.h"
 #include "link/transport.h"
 #include "platform/posix/settings.h"
 #include "protocol/outbound.h"
@@ -45,10 +47,6 @@ constexpr const char* ADDRESS_PLACEHOLDER = "e.g. 192.168.1.20";
 device_discovery_fn discovery;
 QPointer<device_list_overlay> the_list;
 
-int discover(device_list& list) {
-    return discovery ? discovery(list) : discovery_run(list);
-}
-
 strip_button* panel_button(const char* text, QWidget* parent) {
     auto* b = new strip_button(QString::fromUtf8(text), parent);
     b->setFont(font_get(TEXT_FONT));
@@ -80,13 +78,19 @@ void device_list_set_discovery(device_discovery_fn discover) {
 // ---- device_button --------------------------------------------------------------------------
 
 device_button::device_button(const device_entry& entry, QWidget* parent)
-    : QAbstractButton(parent), address_(entry.address), name_(QString::fromUtf8(entry.name)) {
+    : QAbstractButton(parent), address_(entry.address) {
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setFont(font_get(TEXT_FONT));
+    set_name(QString::fromUtf8(entry.name));
+}
+
+void device_button::set_name(const QString& name) {
+    name_ = name;
     const QString address = QString::fromUtf8(device_address_text(address_));
     address_text_ = name_.isEmpty() ? address : QStringLiteral("(%1)").arg(address);
     setText(name_);
+    update();
 }
 
 QSize device_button::sizeHint() const {
@@ -137,6 +141,12 @@ device_list_overlay::device_list_overlay(QWidget* screen) : QWidget(nullptr) {
     auto* title = new QLabel(QStringLiteral("Device List:"), title_row);
     title->setFont(font_get(TITLE_FONT));
     obj_set_text_color(title, rgb565(COLOR_WHITE));
+    searching_ = new QLabel(title_row);
+    searching_->setTextFormat(Qt::PlainText);
+    searching_->setText(QString::fromUtf8(::tr("正在搜索…")));
+    searching_->setFont(font_get(TEXT_FONT));
+    obj_set_text_color(searching_, rgb565(COLOR_GREY));
+    searching_->hide();
     refresh_ = panel_button("Refresh", title_row);
 
     auto* scroll = new QScrollArea(panel_);
@@ -175,6 +185,7 @@ device_list_overlay::device_list_overlay(QWidget* screen) : QWidget(nullptr) {
     address_box_->set_text_color(rgb565(address_box_->text().isEmpty() ? COLOR_GREY : COLOR_WHITE));
     if (address_box_->text().isEmpty()) address_box_->set_text(ADDRESS_PLACEHOLDER);
     address_notice_ = new QLabel(panel_);
+    address_notice_->setTextFormat(Qt::PlainText);  // it quotes what was typed
     address_notice_->setFont(font_get(ADDRESS_FONT));
     address_notice_->setFixedWidth(PANEL_WIDTH - 2 * PANEL_PAD);
     address_notice_->setAlignment(Qt::AlignCenter);
@@ -204,16 +215,53 @@ device_list_overlay::~device_list_overlay() {
 }
 
 void device_list_overlay::refresh() {
-    device_list found;
-    discover(found);
-    fill(found);
+    if (pass_running_) return;  // the running pass goes on
+    pass_running_ = true;
+    roster_.pass_begun();
+    searching_->show();
+    if (discovery) {
+        device_list found;
+        discovery(found);
+        for (const device_entry& e : found)
+            roster_.seen(e);
+        pass_done();
+        return;
+    }
+    if (!discovery_) discovery_ = std::make_unique<discovery_thread>();
+    if (!discovery_->start()) {
+        pass_done();
+        return;
+    }
+    if (!take_timer_) {
+        take_timer_ = new QTimer(this);
+        take_timer_->setInterval(DEVICE_LIST_TAKE_MS);
+        connect(take_timer_, &QTimer::timeout, this, [this] { take_replies(); });
+    }
+    take_timer_->start();
+}
+
+void device_list_overlay::take_replies() {
+    device_list arrived;
+    const bool ended = discovery_->take(arrived);
+    bool changed = false;
+    for (const device_entry& e : arrived)
+        changed = roster_.seen(e) || changed;
+    if (ended) {
+        take_timer_->stop();
+        pass_done();
+    } else if (changed) {
+        fill(roster_.devices());
+    }
+}
+
+void device_list_overlay::pass_done() {
+    roster_.pass_ended();
+    fill(roster_.devices());
+    searching_->hide();
+    pass_running_ = false;
 }
 
 void device_list_overlay::fill(const device_list& found) {
-    radio_group_add(selection_, nullptr, 0);
-    for (device_button* b : buttons_)
-        delete b;
-    buttons_.clear();
     device_list devices;
     if (std::optional<uint32_t> last = last_address()) {
         device_entry first;
@@ -225,14 +273,35 @@ void device_list_overlay::fill(const device_list& found) {
     }
     for (const device_entry& e : found)
         if (devices.empty() || e.address != devices.front().address) devices.push_back(e);
-    for (const device_entry& e : devices) {
-        auto* b = new device_button(e, list_);
+
+    // New mixers are added below the shown ones, which keep their place, so that a tap in
+    // progress still lands on its button. When one went, the list is built anew.
+    bool kept = buttons_.size() <= devices.size();
+    for (size_t i = 0; kept && i < buttons_.size(); ++i)
+        kept = buttons_[i]->address() == devices[i].address;
+    std::optional<uint32_t> checked;
+    if (!kept) {
+        for (device_button* b : buttons_)
+            if (b->isChecked()) checked = b->address();
+        radio_group_add(selection_, nullptr, 0);
+        for (device_button* b : buttons_)
+            delete b;
+        buttons_.clear();
+    }
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->set_name(QString::fromUtf8(devices[i].name));
+    std::vector<QWidget*> added;
+    for (size_t i = buttons_.size(); i < devices.size(); ++i) {
+        auto* b = new device_button(devices[i], list_);
         obj_set_size(b, size_pct(100), ENTRY_HEIGHT);
         b->show();
         buttons_.push_back(b);
+        added.push_back(b);
     }
-    std::vector<QWidget*> members(buttons_.begin(), buttons_.end());
-    radio_group_add(selection_, members.data(), static_cast<int>(members.size()));
+    if (!added.empty()) radio_group_add(selection_, added.data(), static_cast<int>(added.size()));
+    if (checked)
+        for (device_button* b : buttons_)
+            if (b->address() == *checked) radio_group_select(selection_, b);
     // The list's height follows its buttons, so that the scroll area can scroll them.
     const int n = static_cast<int>(buttons_.size());
     list_->setMinimumHeight(n ? n * ENTRY_HEIGHT + (n - 1) * LIST_GAP : 0);

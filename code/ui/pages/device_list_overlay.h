@@ -3,23 +3,28 @@
 // discovery, connects to the one picked ("Connect") or runs without one ("Demo"). Where
 // broadcasts do not reach (routers, many Wi-Fi access points) an address typed into its
 // address box connects without discovery. The address last connected to is remembered in
-// nativecfg.ini and listed first the next time.
+// nativecfg.ini and listed first the next time. Discovery runs on a thread of its own; the
+// list fills as replies arrive and keeps a mixer that missed a pass or two.
 #include <QAbstractButton>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "link/discovery.h"
 
 class QLabel;
+class QTimer;
 class box_label;
 class radio_group;
 
 inline constexpr uint32_t DEVICE_LIST_FIRST_DISCOVERY_MS = 100;
 inline constexpr int DEVICE_LIST_HEIGHT = 200;
+inline constexpr int DEVICE_LIST_TAKE_MS = 20;  // how often arrived replies are taken in
 
 // The discovery pass behind "Refresh" and the first listing; an empty function restores
-// discovery_run. Tests install a fake so that nothing is broadcast.
+// discovery_run on the discovery thread. Tests install a stand-in so that nothing is
+// broadcast; it runs at once on the user-interface thread.
 using device_discovery_fn = std::function<int(device_list& list)>;
 void device_list_set_discovery(device_discovery_fn discover);
 
@@ -32,6 +37,8 @@ class device_button : public QAbstractButton {
     QString name() const { return name_; }
     // "(a.b.c.d)" beside a name, or the address alone when the name is empty.
     QString address_text() const { return address_text_; }
+    // A later reply may carry another name.
+    void set_name(const QString& name);
 
     QSize sizeHint() const override;
 
@@ -61,16 +68,24 @@ class device_list_overlay : public QWidget {
     // the notice under it that refuses a text that is not a device's IPv4 address.
     box_label* address_box() const { return address_box_; }
     QLabel* address_notice() const { return address_notice_; }
+    // "searching…" beside the title while a pass runs.
+    QLabel* searching_label() const { return searching_; }
+    bool pass_running() const { return pass_running_; }
 
-    // One discovery pass; the list shows its answers in arrival order.
+    // Starts one discovery pass (nothing while one runs); the list shows its answers in
+    // arrival order as they come, beside those of the last passes.
     void refresh();
     void connect_selected();
     // The remembered address first (named by its reply when it answered), then the others.
+    // Buttons already shown keep their place and their selection where they can.
     void fill(const device_list& devices);
     // Connects to a typed address, or shows the notice and sends nothing.
     void connect_typed(const char* text);
 
   private:
+    void take_replies();
+    void pass_done();
+
     QWidget* panel_ = nullptr;
     QAbstractButton* refresh_ = nullptr;
     QAbstractButton* connect_ = nullptr;
@@ -80,6 +95,11 @@ class device_list_overlay : public QWidget {
     QLabel* address_notice_ = nullptr;
     std::vector<device_button*> buttons_;
     radio_group* selection_ = nullptr;
+    QLabel* searching_ = nullptr;
+    std::unique_ptr<discovery_thread> discovery_;
+    QTimer* take_timer_ = nullptr;
+    device_roster roster_;
+    bool pass_running_ = false;
 };
 
 // Forgets the peer, takes the link offline and drops every pending mark; then raises the open
