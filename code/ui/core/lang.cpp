@@ -78,8 +78,6 @@ const lang_entry en_entries[] = {
     {"上一页", "Pg Up"},
     {"下一页", "Pg Dn"},
     {"U盘播放", "PLAYER"},
-    {"U盘目录已损坏, 只列出了一部分.",
-     "The disk's folders are damaged: only part of them is listed."},
     {"录音", "RECORDER"},
     {"蓝牙", "BLUETOOTH"},
     {"USB声卡", "USB AUDIO"},
@@ -229,6 +227,8 @@ const lang_entry en_entries[] = {
     {"全局", "GLOBAL"},
     // The device list while a discovery pass runs.
     {"正在搜索…", "searching…"},
+    {"U盘目录已损坏, 只列出了一部分.",
+     "The disk's folders are damaged: only part of them is listed."},
     {nullptr, nullptr},
 };
 
