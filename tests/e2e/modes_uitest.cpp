@@ -284,6 +284,11 @@ TEST_F(modes_e2e, a_lock_during_the_preview_read_holds_every_write_until_unlocke
     QWidget* hit = screen->childAt(at);
     ASSERT_NE(hit, nullptr);
     EXPECT_TRUE(lock_dialog().layer == hit || lock_dialog().layer->isAncestorOf(hit));
+    {
+        const QImage shot = surface.window()->grab().toImage();
+        QDir().mkpath(QStringLiteral(QX_BINARY_DIR "/e2e_shots"));
+        EXPECT_TRUE(shot.save(QStringLiteral(QX_BINARY_DIR "/e2e_shots/locked_over_preview.png")));
+    }
     widget_test::click(import);
     scene_preview_accept();  // nor does the preview take it any other way
     QTest::qWait(1500);
