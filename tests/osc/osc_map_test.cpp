@@ -270,6 +270,48 @@ TEST_F(osc_map, numbers_sent_become_raw_words_clamped_as_typed_entry_clamps) {
     }
 }
 
+TEST_F(osc_map, doubles_beyond_the_float_range_are_limited_like_any_large_number) {
+    constexpr double DMAX = std::numeric_limits<double>::max();
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    constexpr double FMAX = std::numeric_limits<float>::max();
+    // Beyond the float range, then just inside it.
+    const double xs[] = {
+        1e300, DMAX, INF, FMAX * 2, std::nextafter(FMAX, INF), FMAX, std::nextafter(FMAX, 0.0),
+        1e38};
+    struct {
+        const char* address;
+        uint16_t stored;
+        int high, low;  // the limits as typed entry sets them; -1: not fixed here
+    } cases[] = {
+        {"/ch/1/fader", LEVEL_ON_UNITY, LEVEL_ON_FLAG | 1300, LEVEL_ON_FLAG},
+        {"/ch/1/pan", 100, 200, 0},
+        {"/ch/1/gain", 0, -1, -1},
+        {"/ch/1/eq/1/freq", 0, 20000, -1},
+        {"/ch/1/eq/1/gain", 500, -1, -1},
+        {"/ch/1/eq/1/q", 100, -1, -1},
+        {"/main/fader", LEVEL_UNITY, 1300, 0},
+        {"/param/2056", 0, 100, 0},
+    };
+    for (const auto& c : cases) {
+        const osc_lookup l = osc_route_of(c.address);
+        ASSERT_TRUE(l.ok) << c.address;
+        param_put(l.route.id, c.stored);
+        const uint16_t high = osc_raw_of(l.route.id, l.route.form, 1e6);
+        const uint16_t low = osc_raw_of(l.route.id, l.route.form, -1e6);
+        if (c.high >= 0) {
+            EXPECT_EQ(high, c.high) << c.address;
+        }
+        if (c.low >= 0) {
+            EXPECT_EQ(low, c.low) << c.address;
+        }
+        for (const double x : xs) {
+            SCOPED_TRACE(std::string(c.address) + " " + std::to_string(x));
+            EXPECT_EQ(osc_raw_of(l.route.id, l.route.form, x), high);
+            EXPECT_EQ(osc_raw_of(l.route.id, l.route.form, -x), low);
+        }
+    }
+}
+
 TEST_F(osc_map, a_number_gives_the_word_its_typed_text_gives) {
     struct {
         const char* address;
