@@ -63,7 +63,7 @@ template <typename T>
 T bits(FuzzedDataProvider& in) {
     T v{};
     const std::vector<uint8_t> b = in.ConsumeBytes<uint8_t>(sizeof v);
-    std::memcpy(&v, b.data(), b.size());
+    if (!b.empty()) std::memcpy(&v, b.data(), b.size());
     return v;
 }
 
@@ -101,9 +101,11 @@ std::vector<uint8_t> built_message(FuzzedDataProvider& in) {
             default: {
                 const std::vector<uint8_t> b =
                     in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 16));
-                lo_blob blob = lo_blob_new(static_cast<int32_t>(b.size()), b.data());
-                lo_message_add_blob(m, blob);
-                lo_blob_free(blob);
+                // liblo makes no blob of zero bytes.
+                if (lo_blob blob = lo_blob_new(static_cast<int32_t>(b.size()), b.data())) {
+                    lo_message_add_blob(m, blob);
+                    lo_blob_free(blob);
+                }
                 break;
             }
         }
