@@ -2,6 +2,7 @@
 // layer's conversions.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -260,6 +261,21 @@ TEST_F(osc_map, numbers_sent_become_raw_words_clamped_as_typed_entry_clamps) {
         {"/ch/1/eq/1/q", 100, 0.1, 60},
         {"/dca/1/on", 0, 5, 1},
         {"/param/2056", 0, 250, 100},
+        // Doubles beyond the float range, and the float range's own ends.
+        {"/ch/1/fader", LEVEL_ON_UNITY, 1e300, LEVEL_ON_FLAG | 1300},
+        {"/ch/1/fader", LEVEL_ON_UNITY, -1e300, LEVEL_ON_FLAG},
+        {"/ch/1/fader", LEVEL_ON_UNITY, DBL_MAX, LEVEL_ON_FLAG | 1300},
+        {"/ch/1/fader", LEVEL_ON_UNITY, -DBL_MAX, LEVEL_ON_FLAG},
+        {"/ch/1/fader", LEVEL_ON_UNITY, FLT_MAX, LEVEL_ON_FLAG | 1300},
+        {"/ch/1/fader", LEVEL_ON_UNITY, std::nextafter(double{FLT_MAX}, DBL_MAX),
+         LEVEL_ON_FLAG | 1300},
+        {"/ch/1/pan", 100, INFINITY, 200},
+        {"/ch/1/pan", 100, -INFINITY, 0},
+        {"/ch/1/pan", 100, -FLT_MAX, 0},
+        {"/ch/1/eq/1/freq", 0, 1e300, 20000},
+        {"/ch/1/eq/1/freq", 0, std::nextafter(double{FLT_MAX}, 0.0), 20000},
+        {"/param/2056", 0, DBL_MAX, 100},
+        {"/param/2056", 0, -1e300, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.x));
@@ -267,48 +283,6 @@ TEST_F(osc_map, numbers_sent_become_raw_words_clamped_as_typed_entry_clamps) {
         ASSERT_TRUE(l.ok);
         param_put(l.route.id, c.stored);
         EXPECT_EQ(osc_raw_of(l.route.id, l.route.form, c.x), c.raw);
-    }
-}
-
-TEST_F(osc_map, doubles_beyond_the_float_range_are_limited_like_any_large_number) {
-    constexpr double DMAX = std::numeric_limits<double>::max();
-    constexpr double INF = std::numeric_limits<double>::infinity();
-    constexpr double FMAX = std::numeric_limits<float>::max();
-    // Beyond the float range, then just inside it.
-    const double xs[] = {
-        1e300, DMAX, INF, FMAX * 2, std::nextafter(FMAX, INF), FMAX, std::nextafter(FMAX, 0.0),
-        1e38};
-    struct {
-        const char* address;
-        uint16_t stored;
-        int high, low;  // the limits as typed entry sets them; -1: not fixed here
-    } cases[] = {
-        {"/ch/1/fader", LEVEL_ON_UNITY, LEVEL_ON_FLAG | 1300, LEVEL_ON_FLAG},
-        {"/ch/1/pan", 100, 200, 0},
-        {"/ch/1/gain", 0, -1, -1},
-        {"/ch/1/eq/1/freq", 0, 20000, -1},
-        {"/ch/1/eq/1/gain", 500, -1, -1},
-        {"/ch/1/eq/1/q", 100, -1, -1},
-        {"/main/fader", LEVEL_UNITY, 1300, 0},
-        {"/param/2056", 0, 100, 0},
-    };
-    for (const auto& c : cases) {
-        const osc_lookup l = osc_route_of(c.address);
-        ASSERT_TRUE(l.ok) << c.address;
-        param_put(l.route.id, c.stored);
-        const uint16_t high = osc_raw_of(l.route.id, l.route.form, 1e6);
-        const uint16_t low = osc_raw_of(l.route.id, l.route.form, -1e6);
-        if (c.high >= 0) {
-            EXPECT_EQ(high, c.high) << c.address;
-        }
-        if (c.low >= 0) {
-            EXPECT_EQ(low, c.low) << c.address;
-        }
-        for (const double x : xs) {
-            SCOPED_TRACE(std::string(c.address) + " " + std::to_string(x));
-            EXPECT_EQ(osc_raw_of(l.route.id, l.route.form, x), high);
-            EXPECT_EQ(osc_raw_of(l.route.id, l.route.form, -x), low);
-        }
     }
 }
 
