@@ -123,7 +123,8 @@ write("preset_file", "cut", seed().int8(1).intn(8192 * 3 + 17, 3).data())
 
 # settings: buffer size, the language to write, the file.
 files = [b"[app]\r\nLANG=en\r\n", b"[other]\nLANG=de\n[ APP ]\n lang = zh-cn \n",
-         b"; comment\n[app]\nX=1\n", b"", b"[app\nLANG=\n[app]\r\nLANG=fr\r"]
+         b"; comment\n[app]\nX=1\n", b"", b"[app\nLANG=\n[app]\r\nLANG=fr\r",
+         b"[app]\nLAST_IP=192.0.2.9\n[osc]\nPORT=9000\nBIND=0.0.0.0\nALLOW=127.0.0.1,192.0.2.4\n"]
 for n, f in enumerate(files):
     write("settings", f"file_{n:02d}", seed().int8(6 + n * 7).string(b"zh-cn").bytes(f).data())
 
@@ -185,3 +186,34 @@ s = seed().int8(1).intn(21680, 2)
 for at in (2, 40, 100, 21000):
     s.intn(at, 2).int8(0x41)
 write("scene_file", "patched", s.data())
+
+
+# osc: locked or not, then datagrams as they come (raw, bool 0): length, bytes, ticks after.
+def osc_string(s):
+    return s + b"\0" * (4 - len(s) % 4)
+
+
+def osc_message(path, types=b"", args=b""):
+    return osc_string(path) + osc_string(b"," + types) + args
+
+
+osc_messages = [
+    osc_message(b"/ch/1/fader", b"f", struct.pack(">f", -10.0)),
+    osc_message(b"/ch/1/fader", b"d", struct.pack(">d", 1e300)),
+    osc_message(b"/ch/2/eq/1/freq", b"d", struct.pack(">d", float("-inf"))),
+    osc_message(b"/ch/1/pan", b"d", struct.pack(">d", float("nan"))),
+    osc_message(b"/main/mute", b"i", struct.pack(">i", 1)),
+    osc_message(b"/param/2056", b"h", struct.pack(">q", 1 << 62)),
+    osc_message(b"/mode/recall", b"i", struct.pack(">i", 3)),
+    osc_message(b"/name/strip/1", b"s", osc_string(b"Kick")),
+    osc_message(b"/mode/name/2", b"s", osc_string(b"Gala")),
+    osc_message(b"/subscribe"),
+    osc_message(b"/meters/layer/1", b"i", struct.pack(">i", 9001)),
+    osc_message(b"/ch/1/fader"),
+    b"#bundle\0" + bytes(8),
+]
+for locked in (0, 1):
+    s = seed().int8(locked)
+    for m in osc_messages:
+        s.int8(0).intn(len(m), 2).bytes(m).int8(1)
+    write("osc", f"messages_{locked}", s.data())

@@ -1,12 +1,16 @@
 // nativecfg.ini: any file reads as a terminated language name that fits the buffer, and after
 // a language is written it reads back as written while a second write keeps every other line.
+// The show-control section reads into settings that hold a valid bind address and an allow-list
+// of the addresses given, or is refused with a reason.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "fuzz_check.h"
+#include "osc/osc_server.h"
 #include "platform/posix/settings.h"
 #include "temp_dir.h"
 
@@ -27,6 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings_get_lang(buf, buf_size);
     FUZZ_CHECK(terminated_within(buf, buf_size));
     FUZZ_CHECK(buf[buf_size] == 'x');
+    (void)settings_get_last_address();
+    osc_settings osc;
+    std::string why;
+    if (osc_settings_load(osc, why)) {
+        std::string bind;
+        FUZZ_CHECK(osc_parse_bind(osc.bind.c_str(), bind, why));
+        const std::string allow = settings_get("osc", "ALLOW");
+        FUZZ_CHECK(allow.empty() ||
+                   osc.allow.size() ==
+                       static_cast<size_t>(std::count(allow.begin(), allow.end(), ',')) + 1);
+    } else {
+        FUZZ_CHECK(!why.empty());
+    }
 
     // A plain name: no spaces or line breaks around or inside, no zero byte.
     const bool plain =

@@ -2,6 +2,7 @@
 // layer's conversions.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -260,6 +261,21 @@ TEST_F(osc_map, numbers_sent_become_raw_words_clamped_as_typed_entry_clamps) {
         {"/ch/1/eq/1/q", 100, 0.1, 60},
         {"/dca/1/on", 0, 5, 1},
         {"/param/2056", 0, 250, 100},
+        // Doubles beyond the float range, and the float range's own ends.
+        {"/ch/1/fader", LEVEL_ON_UNITY, 1e300, LEVEL_ON_FLAG | 1300},
+        {"/ch/1/fader", LEVEL_ON_UNITY, -1e300, LEVEL_ON_FLAG},
+        {"/ch/1/fader", LEVEL_ON_UNITY, DBL_MAX, LEVEL_ON_FLAG | 1300},
+        {"/ch/1/fader", LEVEL_ON_UNITY, -DBL_MAX, LEVEL_ON_FLAG},
+        {"/ch/1/fader", LEVEL_ON_UNITY, FLT_MAX, LEVEL_ON_FLAG | 1300},
+        {"/ch/1/fader", LEVEL_ON_UNITY, std::nextafter(double{FLT_MAX}, DBL_MAX),
+         LEVEL_ON_FLAG | 1300},
+        {"/ch/1/pan", 100, INFINITY, 200},
+        {"/ch/1/pan", 100, -INFINITY, 0},
+        {"/ch/1/pan", 100, -FLT_MAX, 0},
+        {"/ch/1/eq/1/freq", 0, 1e300, 20000},
+        {"/ch/1/eq/1/freq", 0, std::nextafter(double{FLT_MAX}, 0.0), 20000},
+        {"/param/2056", 0, DBL_MAX, 100},
+        {"/param/2056", 0, -1e300, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.x));

@@ -134,6 +134,7 @@ TEST_F(osc_server_test, a_bad_address_or_argument_gets_an_error_and_changes_noth
          },
          "number"},
         {"/ch/1/fader", [](lo_message m) { lo_message_add_float(m, NAN); }, "not a number"},
+        {"/ch/1/fader", [](lo_message m) { lo_message_add_double(m, NAN); }, "not a number"},
         {"/mode/current", [](lo_message m) { lo_message_add_int32(m, 3); }, "/mode/recall"},
         {"/param/56", [](lo_message m) { lo_message_add_int32(m, 0xA55A); }, "read-only"},
         {"/param/2291", [](lo_message m) { lo_message_add_int32(m, 0); }, "read-only"},

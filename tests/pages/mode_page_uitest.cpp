@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <fstream>
 #include <sstream>
@@ -276,6 +277,86 @@ TEST_F(mode_ui, a_panel_recall_key_blinks_its_lamp_and_one_during_a_recall_is_ig
     EXPECT_TRUE(lamp_get(0)) << "the current mode's lamp again";
     EXPECT_FALSE(lamp_get(1));
     EXPECT_EQ(sent(MSG_MODE_RECALL), 2) << "the recall and its first resend";
+}
+
+// Names from the data center and from files, each of which Qt would take for markup.
+const char* const HOSTILE_NAMES[] = {"<b>x</b>", "<img src=x>", "<a href=x>y</a>", "&amp;",
+                                     "<font color=red>r</font>"};
+
+TEST_F(mode_ui, mode_and_strip_names_from_the_data_center_show_as_typed) {
+    for (const char* name : HOSTILE_NAMES) {
+        SCOPED_TRACE(name);
+        const QString shown = QString::fromUtf8(name);
+        link.incoming = make_frame(MSG_MODE_NAME_READ, text_payload(name, {3}));
+        serve(20);
+        EXPECT_EQ(st->names[2]->text(), shown);
+        EXPECT_EQ(st->names[2]->textFormat(), Qt::PlainText);
+    }
+    // Strip names: a full re-read answered by the data center, then the home page shows them.
+    strip_names_reread();
+    for (int t = 0; t < 3000; t += 10) {
+        for (; answered < link.sent.size(); ++answered) {
+            const bytes& f = link.sent[answered];
+            if (f[2] != MSG_STRIP_NAME_READ) continue;
+            const int slot = f[3];
+            const std::string name = slot < 5 ? HOSTILE_NAMES[slot] : "";
+            const bytes a =
+                make_frame(MSG_STRIP_NAME_READ, text_payload(name, {static_cast<uint8_t>(slot)}));
+            link.incoming.insert(link.incoming.end(), a.begin(), a.end());
+        }
+        clock.advance(10);
+        protocol_pump();
+        ui_timer_handler();
+    }
+    tap(bar->home_tile());
+    settle();
+    home_page_state* home = home_page_state_get();
+    ASSERT_NE(home, nullptr);
+    for (int slot = 0; slot < 5; ++slot) {
+        SCOPED_TRACE(HOSTILE_NAMES[slot]);
+        const QLabel* label = nullptr;
+        for (home_tile* tile : home->tiles)
+            if (tile->type() == STRIP_CHANNEL && tile->index() == slot) label = tile->name_label();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(HOSTILE_NAMES[slot]));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+}
+
+TEST_F(mode_ui, the_preview_shows_names_and_title_of_a_file_as_typed) {
+    for (const char* name : HOSTILE_NAMES) {
+        SCOPED_TRACE(name);
+        link.incoming = make_frame(MSG_MODE_NAME_READ, text_payload(name, {5}));
+        serve(20);
+        scene_content f = peer.mode;
+        f.title = name;
+        f.names[0] = name;
+        ops_target_import(5);
+        pending_import_publish(scene_file_build(f));
+        serve(3000);
+        ASSERT_NE(scene_preview_overlay(), nullptr);
+        const QString shown = QString::fromUtf8(name);
+        for (QLabel* l : scene_preview_overlay()->findChildren<QLabel*>()) {
+            if (l->objectName() == "preview_details") continue;
+            EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+        }
+        EXPECT_EQ(in_preview<QLabel>("preview_file")->text(), "File: " + shown);
+        bool target_shown = false;
+        for (QLabel* l : scene_preview_overlay()->findChildren<QLabel*>())
+            target_shown = target_shown || l->text() == "Target: mode5 (" + shown + ")";
+        EXPECT_TRUE(target_shown);
+        // The details are markup the page builds: every name in them is escaped.
+        const QLabel* details = in_preview<QLabel>("preview_details");
+        EXPECT_EQ(details->textFormat(), Qt::RichText);
+        EXPECT_EQ(details->text().count(shown.toHtmlEscaped()), 2) << details->text().toStdString();
+        QTextDocument shown_doc;
+        shown_doc.setHtml(details->text());
+        EXPECT_TRUE(shown_doc.toPlainText().contains(shown))
+            << shown_doc.toPlainText().toStdString();
+        tap(in_preview<strip_button>("preview_cancel"));
+        serve(100);
+        ASSERT_EQ(scene_preview_overlay(), nullptr);
+    }
 }
 
 TEST_F(mode_ui, a_refused_file_shows_its_notice_and_sends_nothing) {

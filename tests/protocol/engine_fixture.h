@@ -242,6 +242,9 @@ struct recording_hooks : page_hooks, mode_lock_hooks, system_hooks, media_hooks 
         add(std::string("network_apply ") + k + "=" + v);
     }
     void network_saved() override { add("network_saved"); }
+    void network_save_failed(const char* result) override {
+        add(std::string("network_save_failed ") + result);
+    }
     void network_wifi_list(std::span<const std::string> names) override {
         wifi.assign(names.begin(), names.end());
         add("network_wifi_list " + std::to_string(names.size()));

@@ -360,6 +360,9 @@ const result_case result_cases[] = {
     {"reset_failed_is_silent", "CMD=RESET\nRESULT=FAIL", {}},
     {"other_command_is_silent", "CMD=OTHER\nRESULT=OK", {}},
     {"network_settings_saved", "ETH_DHCP=on\nETH_IP=0.0.0.0", {"network_saved"}},
+    {"network_settings_saved_with_result", "ETH_DHCP=on\nRESULT=OK", {"network_saved"}},
+    {"network_settings_refused", "ETH_DHCP=on\nRESULT=FAIL", {"network_save_failed FAIL"}},
+    {"network_settings_refused_with_reason", "RESULT=BUSY\n", {"network_save_failed BUSY"}},
     {"device_name_reply_is_silent", "DEVNAME=FOH", {}},
 };
 

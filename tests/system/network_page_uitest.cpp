@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "protocol/kv.h"
 #include "system/network_page.h"
 #include "system/sys_parts.h"
 #include "system_fixture.h"
@@ -64,6 +65,27 @@ TEST_F(network_ui, replies_fill_the_fields_and_secrets_show_as_stars) {
     EXPECT_EQ(st->ap_url->text(), "URL: http://mixer.local/");
     EXPECT_TRUE(st->ap_panel->isVisible());
     EXPECT_FALSE(st->status_box->isVisible());
+}
+
+TEST_F(network_ui, names_and_addresses_from_the_data_center_show_as_typed) {
+    for (const char* text :
+         {"<b>x</b>", "<img src=x>", "<a href=x>y</a>", "&amp;", "<font color=red>r</font>"}) {
+        SCOPED_TRACE(text);
+        const std::string t = text;
+        feed_text(MSG_KV_QUERY, "AP_SSID=" + t + "\nSTA_SSID=" + t + "\nAPIP=" + t +
+                                    "\nDOMAIN=" + t + "\nETH_IP=" + t + "\n");
+        const QString shown = QString::fromUtf8(text);
+        const std::pair<const QLabel*, QString> rows[] = {
+            {st->ap_ssid, shown},
+            {st->sta_ssid, shown},
+            {st->ap_ip, "IP: " + shown},
+            {st->ap_url, "URL: http://" + shown + "/"},
+            {st->wired[0], shown}};
+        for (const auto& [label, expected] : rows) {
+            EXPECT_EQ(label->text(), expected);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << expected.toStdString();
+        }
+    }
 }
 
 TEST_F(network_ui, address_fields_take_only_ipv4_addresses) {
@@ -141,6 +163,39 @@ TEST_F(network_ui, the_saved_reply_shows_a_green_notice_that_goes_after_two_seco
     EXPECT_EQ(find(), nullptr);
 }
 
+TEST_F(network_ui, a_refused_save_shows_the_answer_in_red_and_never_saved) {
+    const auto notices = [] {
+        std::vector<const QLabel*> out;
+        for (const QLabel* l : ui_screen()->findChildren<QLabel*>())
+            if (l->text().startsWith("Configuration")) out.push_back(l);
+        return out;
+    };
+    struct row {
+        const char* reply;
+        const char* shown;
+        QColor color;
+    };
+    const row rows[] = {
+        {"ETH_DHCP=on\nRESULT=FAIL\n", "Configuration not saved!\nThe data center answered: FAIL",
+         rgb565(COLOR_ERROR)},
+        {"RESULT=<b>busy</b>\n", "Configuration not saved!\nThe data center answered: <b>busy</b>",
+         rgb565(COLOR_ERROR)},
+        {"ETH_DHCP=on\nRESULT=OK\n", "Configuration saved!\nTake effect after reboot!",
+         rgb565(COLOR_OK)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.reply);
+        feed_text(MSG_KV_COMMAND, r.reply);
+        const std::vector<const QLabel*> shown = notices();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->text(), QString::fromUtf8(r.shown));
+        EXPECT_EQ(shown[0]->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(shown[0]->styleSheet().contains(r.color.name()));
+        run(NETWORK_NOTICE_MS + 100);
+        EXPECT_TRUE(notices().empty());
+    }
+}
+
 TEST_F(network_ui, wifi_list_refresh_choose_and_join) {
     feed_text(MSG_KV_QUERY, "WIFI_MODE=sta\n");
     tap(st->status_box);
@@ -178,6 +233,55 @@ TEST_F(network_ui, wifi_list_refresh_choose_and_join) {
     tap(st->status_box);
     tap(st->list_overlay, {5, 5});
     EXPECT_FALSE(st->list_overlay->isVisible());
+}
+
+TEST_F(network_ui, name_and_key_are_typed_only_as_long_as_the_command_can_carry) {
+    // The access point: the fixed text leaves 219 bytes for name and key together.
+    edit(st->ap_ssid, std::string(200, 'n').c_str());
+    EXPECT_EQ(st->ap_ssid->text().size(), 200);
+    edit(st->ap_key, std::string(30, 'k').c_str());
+    EXPECT_EQ(st->ap_key->text(), QString(19, '*'));
+    tap(st->ap_ok);
+    std::vector<std::string> c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], "WIFI_MODE=ap\nAP_SSID=" + std::string(200, 'n') +
+                        "\nAP_KEY=" + std::string(19, 'k') + "\n");
+    EXPECT_EQ(c[0].size(), static_cast<size_t>(KV_COMMAND_LIMIT));
+}
+
+TEST_F(network_ui, a_listed_network_too_long_for_its_key_is_refused_with_a_notice) {
+    const auto notice_shown = [] {
+        for (const QLabel* l : ui_screen()->findChildren<QLabel*>())
+            if (l->text() == "Name and password are too long to send!")
+                return l->styleSheet().contains(rgb565(COLOR_ERROR).name());
+        return false;
+    };
+    feed_text(MSG_KV_QUERY, "WIFI_MODE=sta\nSTA_SSID=Home\n");
+    tap(st->status_box);
+    bytes list = {1};
+    list.insert(list.end(), 200, 'w');
+    list.push_back(0);
+    feed(MSG_WIFI_LIST, list);
+    ASSERT_EQ(st->list_entries.size(), 1u);
+    // The key typed before the choice: name and key do not fit, the page says so.
+    edit(st->list_key, std::string(20, 'p').c_str());
+    EXPECT_EQ(st->list_key->text(), QString(20, '*'));
+    tap(st->list_entries[0]);
+    tap(st->list_confirm);
+    EXPECT_TRUE(texts(MSG_KV_COMMAND).empty());
+    EXPECT_TRUE(notice_shown());
+    EXPECT_EQ(st->sta_ssid->text(), "Home");
+    // With the network chosen first the key stops where the command is full.
+    run(NETWORK_NOTICE_MS + 100);
+    tap(st->status_box);
+    edit(st->list_key, std::string(20, 'p').c_str());
+    EXPECT_EQ(st->list_key->text(), QString(16, '*'));
+    tap(st->list_confirm);
+    const std::vector<std::string> c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].size(), static_cast<size_t>(KV_COMMAND_LIMIT));
+    EXPECT_EQ(st->sta_ssid->text(), QString(200, 'w'));
+    EXPECT_FALSE(notice_shown());
 }
 
 TEST_F(network_ui, a_network_name_with_a_line_break_is_never_sent) {

@@ -33,6 +33,18 @@ TEST_F(sys_ui, showing_the_page_asks_once_and_the_replies_fill_it) {
     EXPECT_EQ(st->firmware->text(), "1.2.0");
 }
 
+TEST_F(sys_ui, device_name_and_firmware_from_the_data_center_show_as_typed) {
+    for (const char* text :
+         {"<b>x</b>", "<img src=x>", "<a href=x>y</a>", "&amp;", "<font color=red>r</font>"}) {
+        SCOPED_TRACE(text);
+        feed_text(MSG_KV_QUERY, std::string("DEVNAME=") + text + "\nFW_VER=" + text + "\n");
+        for (const QLabel* l : {st->device_name, st->firmware}) {
+            EXPECT_EQ(l->text(), QString::fromUtf8(text));
+            EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        }
+    }
+}
+
 TEST_F(sys_ui, renaming_the_device) {
     struct row {
         const char* typed;

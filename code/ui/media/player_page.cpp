@@ -108,7 +108,7 @@ QString two_digits(int a, int b) {
 }
 
 QLabel* white_label(QWidget* parent, const QString& text, int font_px) {
-    auto* l = new QLabel(text, parent);
+    auto* l = label_create(text, parent);
     l->setFont(font_get(font_px));
     obj_set_text_color(l, rgb565(COLOR_WHITE));
     obj_set_clickable(l, false);

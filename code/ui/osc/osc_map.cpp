@@ -1,5 +1,6 @@
 #include "osc/osc_map.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -375,7 +376,12 @@ uint16_t osc_raw_of(uint16_t id, osc_form form, double x) {
             return strip_mute_word(x != 0);
         case OSC_FORM_LISTEN:
             return strip_listen_word(param_block(id), x != 0, stored);
-        default:
-            return value_entered(param_kind(id), static_cast<float>(x), stored);
+        default: {
+            // A double beyond the float range has no float (converting it is undefined);
+            // any such number is past every parameter's limit anyway.
+            constexpr double FLOAT_MAX = std::numeric_limits<float>::max();
+            const double limited = std::clamp(x, -FLOAT_MAX, FLOAT_MAX);
+            return value_entered(param_kind(id), static_cast<float>(limited), stored);
+        }
     }
 }

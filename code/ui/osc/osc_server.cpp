@@ -515,6 +515,11 @@ void osc_server_poll() {
     srv.flush(tick_ms());
 }
 
+void osc_server_handle(const uint8_t* data, size_t len, uint32_t addr, uint16_t port) {
+    std::vector<uint8_t> copy(data, data + len);  // exactly the datagram: nothing read past it
+    srv.handle(copy.data(), copy.size(), {addr, port});
+}
+
 void osc_server_tick() {
     if (srv.fd < 0) return;
     const uint32_t now = tick_ms();

@@ -9,6 +9,7 @@
 // Free of Qt and single-threaded: the program watches osc_server_fd() and calls
 // osc_server_poll() on the user-interface thread when it is readable, and osc_server_tick()
 // every 20 ms. The table tells the server of every change through its param_watch hook.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ uint16_t osc_server_port();
 
 // Handles the waiting datagrams (a bounded number per call, so the window stays responsive).
 void osc_server_poll();
+// Handles one datagram as if it had come from addr:port (host order), without a socket; with
+// no server running the replies go nowhere. The fuzz target drives the messages this way.
+void osc_server_handle(const uint8_t* data, size_t len, uint32_t addr, uint16_t port);
+
 // Changes to subscribers (coalesced), meters to their subscribers, expiry of subscriptions.
 void osc_server_tick();
 

@@ -185,7 +185,7 @@ home_tile::home_tile(int type, int index, QWidget* parent)
     box_style(name_area_, size_pct(100), SIZE_CONTENT, NAME_PAD, OPA_COVER, COLOR_BLACK, 0, 0);
     obj_set_bg(name_area_, look.name_color, OPA_COVER);
     flex_setup(name_area_, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 0);
-    name_ = new QLabel(QString::fromUtf8(strip_long_name(type, index)), name_area_);
+    name_ = label_create(QString::fromUtf8(strip_long_name(type, index)), name_area_);
     name_->setAlignment(Qt::AlignCenter);
     name_->setFont(font_get(NAME_FONT));
     obj_set_text_color(name_, rgb565(COLOR_WHITE));

@@ -271,7 +271,7 @@ void transfer_start(transfer_purpose purpose, scene_job_kind kind, int scene) {
 // ---- Import preview ----------------------------------------------------------------------------
 
 QLabel* preview_label(const QString& text, int px, QWidget* parent, uint16_t color = COLOR_WHITE) {
-    auto* l = new QLabel(text, parent);
+    auto* l = label_create(text, parent);
     l->setFont(font_get(px));
     obj_set_text_color(l, rgb565(color));
     l->setWordWrap(true);
@@ -486,7 +486,7 @@ void page_create(QWidget* page, int) {
             obj_set_bg_checked(cell, palette_main(PALETTE_RED), OPA_COVER);
             flex_setup(cell, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 6);
             cell->setObjectName(QStringLiteral("mode_tile_%1").arg(i + 1));
-            st->names[i] = new QLabel(cell);
+            st->names[i] = label_create({}, cell);
             st->names[i]->setFont(font_get(NAME_FONT));
             st->names[i]->setAlignment(Qt::AlignCenter);
             obj_set_text_color(st->names[i], rgb565(COLOR_WHITE));

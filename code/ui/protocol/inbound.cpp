@@ -223,7 +223,13 @@ void on_command_reply(uint8_t* f, int len) {
     kv_reader r = frame_text(f, len);
     std::optional<std::string> cmd = kv_find(r, "CMD");
     if (!cmd) {
-        if (r.text.rfind("DEVNAME", 0) != 0) sys.network_saved();
+        if (r.text.rfind("DEVNAME", 0) == 0) return;
+        // Settings replies echo the keys stored; a refusal says so in RESULT.
+        const std::optional<std::string> result = kv_find(r, "RESULT");
+        if (result && *result != KV_RESULT_OK)
+            sys.network_save_failed(result->c_str());
+        else
+            sys.network_saved();
         return;
     }
     const bool ok = kv_find(r, "RESULT") == KV_RESULT_OK;

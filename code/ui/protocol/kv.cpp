@@ -118,6 +118,14 @@ std::optional<std::string> kv_station_join_text(std::string_view ssid, std::stri
     return join({"WIFI_MODE=sta\nSTA_SSID=", ssid, "\nSTA_KEY=", key, "\n"});
 }
 
+int kv_access_point_room() {
+    return KV_COMMAND_LIMIT - static_cast<int>(kv_access_point_text("", "")->size());
+}
+
+int kv_station_join_room() {
+    return KV_COMMAND_LIMIT - static_cast<int>(kv_station_join_text("", "")->size());
+}
+
 std::optional<std::string> kv_password_text(std::string_view current, std::string_view next) {
     if (!all_safe({current, next})) return std::nullopt;
     return join({"CMD=CHGPWD\n", "PWD=", current, "\n", "NEWPWD=", next});

@@ -50,6 +50,10 @@ std::optional<std::string> kv_station_address_text(const kv_address& a);
 std::optional<std::string> kv_station_join_text(std::string_view ssid, std::string_view key);
 std::optional<std::string> kv_password_text(std::string_view current, std::string_view next);
 std::optional<std::string> kv_lock_text(std::string_view password, bool lock);
+// Bytes a network name and its key may take together so that the command still fits the
+// command buffer (KV_COMMAND_LIMIT less the command's own text).
+int kv_access_point_room();
+int kv_station_join_room();
 
 // ---- Secrets ----
 // Keys whose values are passwords: PWD, NEWPWD, AP_KEY, STA_KEY.

@@ -25,6 +25,9 @@ void system_hooks::network_apply(const char* key, const char* value) {
 void system_hooks::network_saved() {
     log_debug("[hook] network_saved\n");
 }
+void system_hooks::network_save_failed(const char* result) {
+    log_debug("[hook] network_save_failed '%s'\n", result);
+}
 void system_hooks::network_wifi_list(std::span<const std::string> names) {
     log_debug("[hook] network_wifi_list %zu\n", names.size());
 }

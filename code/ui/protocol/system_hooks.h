@@ -13,6 +13,9 @@ struct system_hooks {
     virtual void network_apply(const char* key, const char* value);
     // A command reply without CMD (network settings stored by the data center).
     virtual void network_saved();
+    // A command reply without CMD whose RESULT is not OK: the settings were refused, and
+    // `result` is what the data center answered.
+    virtual void network_save_failed(const char* result);
     virtual void network_wifi_list(std::span<const std::string> names);
     virtual void device_name_show(const char* name);
     virtual void firmware_show(const char* version);

@@ -59,7 +59,7 @@ QComboBox* dropdown(QWidget* parent) {
                             .arg(rgb565(COLOR_CONTROL).name()));
     d->setView(list);
     obj_set_size(d, DROPDOWN_WIDTH, SIZE_CONTENT);
-    auto* arrow = new QLabel(QString(QChar(SYMBOL_DOWN)));
+    auto* arrow = label_create(QString(QChar(SYMBOL_DOWN)));
     obj_add_floating(arrow, d);
     arrow->setFont(symbol_font(SYMBOL_PX));
     obj_set_text_color(arrow, rgb565(COLOR_WHITE));
@@ -71,7 +71,7 @@ QComboBox* dropdown(QWidget* parent) {
 }
 
 QLabel* toggle(QWidget* parent) {
-    auto* t = new QLabel(parent);
+    auto* t = label_create({}, parent);
     t->setFont(font_get(SYS_FONT));
     box_style(t, -1, TOGGLE_HEIGHT, 0, OPA_COVER, COLOR_BAR, TOGGLE_RADIUS, 0);
     obj_set_text_color(t, rgb565(COLOR_WHITE));
@@ -113,7 +113,7 @@ void build_section(copy_page_state* st, copy_section& sec, QWidget* content, int
         sec.source->addItem(QString::fromUtf8(strip_long_name(block, k)));
     QWidget* act = plain(src, -1, SIZE_CONTENT);
     flex_setup(act, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, ROW_GAP);
-    sec.copy = new QLabel(act);
+    sec.copy = label_create({}, act);
     sec.copy->setFont(font_get(SYS_FONT));
     box_style(sec.copy, COPY_WIDTH, TOGGLE_HEIGHT, 1, OPA_COVER, COLOR_BLACK, 4, 0);
     obj_set_bg(sec.copy, palette_main(PALETTE_BLUE_GREY), OPA_COVER);

@@ -6,10 +6,15 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "protocol/kv.h"
 #include "protocol/outbound.h"
 #include "system/sys_parts.h"
 #include "values/value_parse.h"
@@ -45,6 +50,8 @@ const char* const WIFI_KEYS[4] = {"WIFI_IP", "WIFI_NETMASK", "WIFI_GATEWAY", "WI
 
 QPointer<QWidget> the_page;
 
+QWidget* notice_box(const QString& text, uint16_t color);
+
 network_page_state* state_of(QWidget* page) {
     return page_record<network_page_state>(page);
 }
@@ -61,8 +68,11 @@ QLabel* name_label(network_page_state* st, const char* source, QWidget* parent) 
     return l;
 }
 
+// Bytes a field may take: what its command leaves beside the other field's text.
+using room_fn = std::function<int()>;
+
 // Opens the text entry over a field; `secret` fields are typed masked and shown as stars.
-void edit_field(QLabel* field, std::string* secret, bool address) {
+void edit_field(QLabel* field, std::string* secret, bool address, const room_fn& room) {
     const std::string initial = secret ? *secret : text_of(field);
     uint16_t flags = ENTRY_FLAGS;
     if (secret) flags |= TEXT_ENTRY_PASSWORD;
@@ -78,10 +88,30 @@ void edit_field(QLabel* field, std::string* secret, bool address) {
             }
         },
         std::nullopt, field, 0, flags, nullptr, initial.c_str());
+    if (room) text_entry_set_max_bytes(std::max(room(), 0));
 }
 
-void on_field_click(QLabel* field, std::string* secret, bool address) {
-    obj_on_click(field, [field, secret, address] { edit_field(field, secret, address); });
+void on_field_click(QLabel* field, std::string* secret, bool address, room_fn room = {}) {
+    obj_on_click(field, [field, secret, address, room = std::move(room)] {
+        edit_field(field, secret, address, room);
+    });
+}
+
+int byte_count(const std::string& s) {
+    return static_cast<int>(s.size());
+}
+
+// The name of the checked list entry, or "" when none is checked.
+std::string chosen_network(network_page_state* st) {
+    QWidget* chosen = radio_group_selected(st->list_group);
+    return chosen ? static_cast<strip_button*>(chosen)->text().toStdString() : std::string();
+}
+
+// A command longer than the command buffer is never sent: the page says why.
+bool command_fits(const std::optional<std::string>& text) {
+    if (!text || static_cast<int>(text->size()) <= KV_COMMAND_LIMIT) return true;
+    network_notice("名称和密码太长, 无法发送!", COLOR_ERROR);
+    return false;
 }
 
 QWidget* address_rows(network_page_state* st, QWidget* parent, std::array<QLabel*, 4>& fields) {
@@ -170,7 +200,8 @@ void build_list_overlay(network_page_state* st) {
     QWidget* key_row = sys_row(panel);
     name_label(st, "密码:", key_row);
     st->list_key = sys_field(QString(), key_row);
-    on_field_click(st->list_key, &st->list_key_text, false);
+    on_field_click(st->list_key, &st->list_key_text, false,
+                   [st] { return kv_station_join_room() - byte_count(chosen_network(st)); });
 
     QWidget* buttons = sys_row(panel, 24);
     flex_setup(buttons, FLEX_ROW, FLEX_SPACE_EVENLY, FLEX_CENTER, FLEX_CENTER, 24);
@@ -184,10 +215,12 @@ void build_list_overlay(network_page_state* st) {
     });
     QObject::connect(st->list_cancel, &QAbstractButton::clicked, st, [st] { list_hide(st); });
     QObject::connect(st->list_confirm, &QAbstractButton::clicked, st, [st] {
-        if (QWidget* chosen = radio_group_selected(st->list_group)) {
-            const std::string ssid = static_cast<strip_button*>(chosen)->text().toStdString();
-            st->sta_ssid->setText(QString::fromStdString(ssid));
-            station_join_command(ssid, st->list_key_text);
+        if (radio_group_selected(st->list_group)) {
+            const std::string ssid = chosen_network(st);
+            if (command_fits(kv_station_join_text(ssid, st->list_key_text))) {
+                st->sta_ssid->setText(QString::fromStdString(ssid));
+                station_join_command(ssid, st->list_key_text);
+            }
         }
         list_hide(st);
     });
@@ -275,11 +308,13 @@ void page_create(QWidget* page, int) {
     QWidget* r = sys_row(st->ap_panel);
     name_label(st, "WIFI名称:", r);
     st->ap_ssid = sys_field(QString(), r);
-    on_field_click(st->ap_ssid, nullptr, false);
+    on_field_click(st->ap_ssid, nullptr, false,
+                   [st] { return kv_access_point_room() - byte_count(st->ap_key_text); });
     r = sys_row(st->ap_panel);
     name_label(st, "WIFI密码:", r);
     st->ap_key = sys_field(QString(), r);
-    on_field_click(st->ap_key, &st->ap_key_text, false);
+    on_field_click(st->ap_key, &st->ap_key_text, false,
+                   [st] { return kv_access_point_room() - byte_count(text_of(st->ap_ssid)); });
     st->ap_ok = ok_button(st->ap_panel);
     st->ap_ip = sys_label("IP: ", st->ap_panel);
     st->ap_url = sys_label("URL: ", st->ap_panel);
@@ -319,7 +354,9 @@ void page_create(QWidget* page, int) {
             network_notice("密码至少要8个字符!", COLOR_ERROR);
             return;
         }
-        access_point_command(text_of(st->ap_ssid), st->ap_key_text);
+        const std::string ssid = text_of(st->ap_ssid);
+        if (!command_fits(kv_access_point_text(ssid, st->ap_key_text))) return;
+        access_point_command(ssid, st->ap_key_text);
     });
     the_page = page;
     st->refresh_fields();
@@ -408,6 +445,13 @@ void network_page_saved() {
     network_notice("保存成功!\n重启设备后生效!", COLOR_OK);
 }
 
+void network_page_save_failed(const char* result) {
+    if (!network_page_state_get() || !result) return;
+    char text[256];
+    std::snprintf(text, sizeof text, tr("保存失败!\n数据中心回答: %s"), result);
+    notice_box(QString::fromUtf8(text), COLOR_ERROR);
+}
+
 void network_page_wifi_list(std::span<const std::string> names) {
     network_page_state* st = network_page_state_get();
     if (!st) return;
@@ -428,12 +472,18 @@ void network_page_wifi_list(std::span<const std::string> names) {
 }
 
 QWidget* network_notice(const char* text, uint16_t color) {
+    return notice_box(QString::fromUtf8(tr(text)), color);
+}
+
+namespace {
+
+QWidget* notice_box(const QString& text, uint16_t color) {
     QWidget* screen = ui_screen();
     if (!screen) return nullptr;
     auto* layer = new QWidget(screen);
     layer->setAttribute(Qt::WA_TransparentForMouseEvents);
     layer->setGeometry(screen->rect());
-    auto* box = new QLabel(QString::fromUtf8(tr(text)), layer);
+    auto* box = label_create(text, layer);
     box->setFont(font_get(SYS_FONT));
     box->setAlignment(Qt::AlignCenter);
     box->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: %3px;"
@@ -453,3 +503,5 @@ QWidget* network_notice(const char* text, uint16_t color) {
     call_later([](void*, QWidget* obj) { delete obj; }, nullptr, layer, NETWORK_NOTICE_MS);
     return layer;
 }
+
+}  // namespace

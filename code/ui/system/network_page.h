@@ -81,6 +81,8 @@ network_page_state* network_page_state_get();
 // From the protocol engine; each does nothing while the page does not exist.
 void network_page_apply(const char* key, const char* value);
 void network_page_saved();
+// The data center refused the settings: a red notice with its answer.
+void network_page_save_failed(const char* result);
 void network_page_wifi_list(std::span<const std::string> names);
 
 // A short notice centred on the screen, in the colour's text and glow, that lets taps through

@@ -97,9 +97,8 @@ void sys_create(QWidget* page, int) {
         st->names[i] = sys_label(tr(ROW_NAMES[i]), rows[i]);
         obj_set_width(st->names[i], SYS_NAME_WIDTH);
     }
-    st->device_name = new QLabel(QString::fromUtf8(DEVICE_NAME_DEFAULT), rows[0]);
+    st->device_name = label_create(QString::fromUtf8(DEVICE_NAME_DEFAULT), rows[0]);
     st->device_name->setFont(font_get(SYS_FONT));
-    st->device_name->setTextFormat(Qt::PlainText);
     box_style(st->device_name, -1, SIZE_CONTENT, NAME_PAD, OPA_COVER, COLOR_WHITE, NAME_RADIUS, 0);
     obj_set_text_color(st->device_name, rgb565(COLOR_BLACK));
     obj_on_click(st->device_name, [st] { edit_device_name(st); });
@@ -183,7 +182,7 @@ void build_reset_overlay(QWidget* parent) {
     obj_align(panel, ALIGN_CENTER, 0, 0);
     flex_setup(panel, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, RESET_GAP);
     rst.question = sys_label(tr("确认要恢复出厂设置?"), panel, RESET_FONT);
-    rst.progress = new QLabel();
+    rst.progress = label_create();
     obj_add_floating(rst.progress, panel);
     rst.progress->setFont(font_get(RESET_FONT));
     rst.progress->setAlignment(Qt::AlignCenter);
@@ -213,14 +212,14 @@ void lang_create(QWidget* page, int) {
     flex_setup(column, FLEX_COLUMN, FLEX_START, FLEX_CENTER, FLEX_CENTER, OPTION_GAP);
     obj_align(column, ALIGN_CENTER, 0, 0);
     for (QLabel** o : {&st->english, &st->chinese}) {
-        *o = new QLabel(column);
+        *o = label_create({}, column);
         (*o)->setFont(font_get(SYS_FONT));
         box_style(*o, OPTION_WIDTH, OPTION_HEIGHT, 0, OPA_COVER, COLOR_CONTROL, OPTION_RADIUS, 0);
         obj_set_text_color(*o, rgb565(COLOR_WHITE));
         obj_set_bg_checked(*o, palette_main(PALETTE_LIGHT_BLUE), OPA_COVER);
         label_center_vertically(*o);
     }
-    st->notice = new QLabel();
+    st->notice = label_create();
     obj_add_floating(st->notice, page);
     st->notice->setFont(font_get(NOTICE_FONT));
     st->notice->setAlignment(Qt::AlignCenter);

@@ -18,7 +18,7 @@ constexpr char FIELD_OFF_PROPERTY[] = "sys_field_off";
 const char SYS_CHECK_STYLE[] = "QCheckBox, QRadioButton { color: white; spacing: 8px; }";
 
 QLabel* sys_label(const char* text, QWidget* parent, int font_px) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    auto* l = label_create(QString::fromUtf8(text), parent);
     l->setFont(font_get(font_px > 0 ? font_px : SYS_FONT));
     obj_set_text_color(l, rgb565(COLOR_WHITE));
     obj_set_clickable(l, false);
@@ -26,11 +26,10 @@ QLabel* sys_label(const char* text, QWidget* parent, int font_px) {
 }
 
 QLabel* sys_field(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+    auto* l = label_create(text, parent);
     l->setFont(font_get(SYS_FONT));
     box_style(l, -1, SIZE_CONTENT, FIELD_PAD, OPA_COVER, COLOR_WHITE, FIELD_RADIUS, 0);
     obj_set_text_color(l, rgb565(COLOR_BLACK));
-    l->setTextFormat(Qt::PlainText);
     l->setMinimumHeight(QFontMetrics(l->font()).height() + 2 * FIELD_PAD);
     return l;
 }

@@ -11,6 +11,9 @@ void system_page_hooks::network_apply(const char* key, const char* value) {
 void system_page_hooks::network_saved() {
     network_page_saved();
 }
+void system_page_hooks::network_save_failed(const char* result) {
+    network_page_save_failed(result);
+}
 void system_page_hooks::network_wifi_list(std::span<const std::string> names) {
     network_page_wifi_list(names);
 }

@@ -7,6 +7,7 @@ class system_page_hooks final : public system_hooks {
   public:
     void network_apply(const char* key, const char* value) override;
     void network_saved() override;
+    void network_save_failed(const char* result) override;
     void network_wifi_list(std::span<const std::string> names) override;
     void device_name_show(const char* name) override;
     void firmware_show(const char* version) override;

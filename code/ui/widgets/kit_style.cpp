@@ -114,6 +114,13 @@ void obj_on_click(QWidget* obj, std::function<void()> fn) {
     if (obj && fn) add_click(obj, nullptr, std::move(fn));
 }
 
+QLabel* label_create(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    return l;
+}
+
 void label_center_vertically(QLabel* label) {
     if (label) label->setAlignment(Qt::AlignCenter);
 }

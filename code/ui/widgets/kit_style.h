@@ -8,6 +8,7 @@
 #include "widgets/kit_layout.h"
 
 class QLabel;
+class QString;
 class QWidget;
 
 inline constexpr int OPA_TRANSP = 0;
@@ -29,6 +30,11 @@ void obj_set_border(QWidget* obj, int width, const QColor& color, int opa);
 void obj_set_radius(QWidget* obj, int radius);
 int obj_border_width(const QWidget* obj);
 void obj_set_text_color(QWidget* obj, const QColor& color);
+
+// A label that shows its text as it is (Qt::PlainText): names and values from the mixer, from
+// files or from the network never render as markup. A label of markup the program builds on
+// purpose sets Qt::RichText itself and escapes every outside text it puts in.
+QLabel* label_create(const QString& text = {}, QWidget* parent = nullptr);
 
 // Centred text, vertically centred in the label's height (lines = 1 + line breaks).
 void label_center_vertically(QLabel* label);

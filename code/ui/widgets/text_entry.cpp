@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QValidator>
+#include <algorithm>
 #include <cstring>
 
 #include "core/assets.h"
@@ -51,6 +53,7 @@ struct entry_state {
     uint16_t flags = 0;
     void* user = nullptr;
     bool active = false;
+    int max_bytes = TEXT_ENTRY_MAX_BYTES;
 
     QPointer<QWidget> shade;
     QPointer<edit_box> editor;
@@ -62,6 +65,15 @@ entry_state& st() {
     static entry_state s;
     return s;
 }
+
+// Typing that would pass the edit's byte limit is refused, so the text stops where it fits.
+class byte_limit final : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return input.toUtf8().size() <= st().max_bytes ? Acceptable : Invalid;
+    }
+};
 
 void shade_clicked() {
     if (st().flags & TEXT_ENTRY_COMMIT_OUTSIDE)
@@ -83,6 +95,7 @@ bool ensure_edit_objects() {
     obj_on_click(s.shade, shade_clicked);
     s.shade->hide();
     s.editor = new edit_box(layer);
+    s.editor->setValidator(new byte_limit(s.editor));
     s.editor->hide();
     return true;
 }
@@ -158,6 +171,7 @@ void text_entry_begin(text_commit_fn on_commit, std::optional<QRect> area, QWidg
     QRect r = area ? *area : target_area(target);
     s.editor->setGeometry(r);
     s.editor->setEchoMode((flags & TEXT_ENTRY_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
+    s.max_bytes = TEXT_ENTRY_MAX_BYTES;
     s.editor->setText(QString::fromUtf8(initial_text ? initial_text : ""));
     s.editor->selectAll();
     s.editor->show();
@@ -171,6 +185,17 @@ void text_entry_begin(text_commit_fn on_commit, std::optional<QRect> area, QWidg
     s.active = true;
 }
 
+void text_entry_set_max_bytes(int max_bytes) {
+    entry_state& s = st();
+    s.max_bytes = std::clamp(max_bytes, 0, TEXT_ENTRY_MAX_BYTES);
+    if (!s.active || !s.editor) return;
+    const QByteArray utf8 = s.editor->text().toUtf8();
+    const int n = utf8_cut_length(utf8.constData(), static_cast<int>(utf8.size()), s.max_bytes);
+    if (n == utf8.size()) return;
+    s.editor->setText(QString::fromUtf8(utf8.constData(), n));
+    s.editor->selectAll();
+}
+
 void text_entry_commit() {
     entry_state& s = st();
     if (!s.active || !s.editor) {
@@ -178,7 +203,7 @@ void text_entry_commit() {
         return;
     }
     QByteArray utf8 = s.editor->text().toUtf8();
-    int n = utf8_cut_length(utf8.constData(), static_cast<int>(utf8.size()), TEXT_ENTRY_MAX_BYTES);
+    int n = utf8_cut_length(utf8.constData(), static_cast<int>(utf8.size()), s.max_bytes);
     int len = 0;
     for (int i = 0; i < n; ++i)
         if (utf8[i] != '\r') s.text[len++] = utf8[i];

@@ -28,6 +28,9 @@ using text_icon_fn = std::function<void(QWidget* target, uint16_t id, uint16_t f
 // A running edit ends without a callback.
 void text_entry_begin(text_commit_fn on_commit, std::optional<QRect> area, QWidget* target,
                       uint16_t id, uint16_t flags, void* user, const char* initial_text);
+// Limits the running edit to max_bytes of UTF-8 (at most TEXT_ENTRY_MAX_BYTES): a longer
+// start text is cut, typing stops there. Every edit starts with TEXT_ENTRY_MAX_BYTES.
+void text_entry_set_max_bytes(int max_bytes);
 void text_entry_commit();
 void text_entry_cancel();
 bool text_entry_active();

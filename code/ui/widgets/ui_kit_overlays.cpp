@@ -129,7 +129,7 @@ QWidget* toast_show(const char* text, uint16_t text_color, uint32_t duration_ms,
     if (!s.toast_box) {
         s.toast_box = new QWidget(layer);
         box_style(s.toast_box, size_pct(100), size_pct(100), 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
-        s.toast_text = new QLabel(s.toast_box);
+        s.toast_text = label_create({}, s.toast_box);
         box_style(s.toast_text, SIZE_CONTENT, SIZE_CONTENT, -1, OPA_COVER, COLOR_BAR, 12, 1);
         obj_set_pad(s.toast_text, 16, 16, 48, 48);
         obj_set_border(s.toast_text, 1, rgb565(COLOR_WHITE), OPA_COVER);
@@ -180,7 +180,7 @@ void loading_box_show() {
         auto* spin = new spinner(s.loading);
         obj_set_bg(spin, rgb565(COLOR_BLACK), OPA_COVER);
         obj_align(spin, ALIGN_CENTER, 0, 0);
-        auto* label = new QLabel(QString::fromUtf8(tr("加载中...")), spin);
+        auto* label = label_create(QString::fromUtf8(tr("加载中...")), spin);
         label->setFont(font_get(24));
         obj_set_text_color(label, rgb888(PALETTE_ORANGE_MAIN));
         obj_set_size(label, SIZE_CONTENT, SIZE_CONTENT);
@@ -214,7 +214,7 @@ void notice_overlay_create() {
     s.notice = dim_overlay(screen);
     flex_setup(s.notice, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 24);
     new spinner(s.notice);
-    s.notice_text = new QLabel(s.notice);
+    s.notice_text = label_create({}, s.notice);
     box_style(s.notice_text, SIZE_CONTENT, SIZE_CONTENT, 12, OPA_COVER, COLOR_BAR, 8, 0);
     obj_set_text_color(s.notice_text, rgb565(COLOR_WHITE));
     s.notice->hide();
