@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (osc_settings_load(osc, why)) {
         std::string bind;
         FUZZ_CHECK(osc_parse_bind(osc.bind.c_str(), bind, why));
-        const std::string allow = settings_get("osc", "ALLOW");
+        // The value is read as a C string: a zero byte ends it.
+        const std::string allow = settings_get("osc", "ALLOW").c_str();
         FUZZ_CHECK(allow.empty() ||
                    osc.allow.size() ==
                        static_cast<size_t>(std::count(allow.begin(), allow.end(), ',')) + 1);
