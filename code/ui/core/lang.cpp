@@ -51,8 +51,6 @@ const lang_entry en_entries[] = {
     {"加载中...", "Loading..."},
     {"密码至少要8个字符!", "Password must be at least 8 characters!"},
     {"保存成功!\n重启设备后生效!", "Configuration saved!\nTake effect after reboot!"},
-    {"保存失败!\n数据中心回答: %s", "Configuration not saved!\nThe data center answered: %s"},
-    {"名称和密码太长, 无法发送!", "Name and password are too long to send!"},
     {"有线网线", "LAN"},
     {"自动获得IP地址", "Obtain an IP address automatically"},
     {"IP地址:", "IP address:"},
@@ -229,6 +227,8 @@ const lang_entry en_entries[] = {
     {"全局", "GLOBAL"},
     // The device list while a discovery pass runs.
     {"正在搜索…", "searching…"},
+    {"保存失败!\n数据中心回答: %s", "Configuration not saved!\nThe data center answered: %s"},
+    {"名称和密码太长, 无法发送!", "Name and password are too long to send!"},
     {"U盘目录已损坏, 只列出了一部分.",
      "The disk's folders are damaged: only part of them is listed."},
     {nullptr, nullptr},
