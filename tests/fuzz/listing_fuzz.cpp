@@ -14,6 +14,7 @@
 #include "app/core_reset.h"
 #include "core/clock.h"
 #include "fuzz_check.h"
+#include "fuzz_link.h"
 #include "link/frame.h"
 #include "media/media_scanner.h"
 #include "protocol/engine.h"
@@ -54,9 +55,7 @@ void check_name(const std::string& name, bool utf16) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-    return 0;
+    return fuzz_quiet_stdout();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -17,6 +17,7 @@
 #include "app/core_reset.h"
 #include "core/clock.h"
 #include "fuzz_check.h"
+#include "fuzz_link.h"
 #include "link/frame.h"
 #include "model/strip_model.h"
 #include "osc/osc_map.h"
@@ -29,17 +30,6 @@ namespace {
 
 constexpr uint32_t LOOPBACK = 0x7F000001;
 constexpr uint16_t CLIENT_PORT = 9000;
-
-struct checking_link : protocol_io {
-    int receive(ring_buffer*) override { return 0; }
-    void send(const uint8_t* f, int len) override {
-        FUZZ_CHECK(f != nullptr);
-        FUZZ_CHECK(len >= FRAME_OVERHEAD && len <= FRAME_BUFFER_SIZE);
-        FUZZ_CHECK(f[1] + 2 == len);
-        FUZZ_CHECK(frame_is_valid(f, len));
-    }
-    void peer_clear() override {}
-};
 
 const char* const VERBS[] = {"/mode/recall",   "/mode/save", "/mode/name/",
                              "/name/strip/",   "/subscribe", "/unsubscribe",
@@ -142,9 +132,7 @@ surface_snapshot snapshot() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-    return 0;
+    return fuzz_quiet_stdout();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

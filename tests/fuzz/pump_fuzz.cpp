@@ -12,34 +12,12 @@
 #include "app/core_reset.h"
 #include "core/clock.h"
 #include "fuzz_check.h"
+#include "fuzz_link.h"
 #include "link/frame.h"
 #include "model/strip_model.h"
 #include "protocol/engine.h"
 
 namespace {
-
-// Feeds the queued bytes at the next receive step and checks each frame sent at once.
-struct checking_link : protocol_io {
-    std::vector<uint8_t> incoming;
-    size_t sent = 0;
-
-    int receive(ring_buffer* q) override {
-        if (incoming.empty()) return 0;
-        const int n = static_cast<int>(incoming.size());
-        const int ok = ring_write(q, incoming.data(), n);
-        incoming.clear();
-        return ok ? n : 0;
-    }
-    void send(const uint8_t* f, int len) override {
-        FUZZ_CHECK(f != nullptr);
-        FUZZ_CHECK(len >= FRAME_OVERHEAD && len <= FRAME_BUFFER_SIZE);
-        FUZZ_CHECK(f[0] == FRAME_START);
-        FUZZ_CHECK(f[1] + 2 == len);
-        FUZZ_CHECK(frame_is_valid(f, len));
-        ++sent;
-    }
-    void peer_clear() override {}
-};
 
 void check_names() {
     for (int m = 1; m <= 16; ++m)
@@ -54,10 +32,7 @@ void check_names() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The engine's diagnostics go to standard output; keep the fuzzer's own output readable.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-    return 0;
+    return fuzz_quiet_stdout();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
