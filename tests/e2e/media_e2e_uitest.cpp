@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media/headphone_popup.h"
 #include "media/media_scanner.h"
 #include "media/player_page.h"
 #include "sim_surface_test.h"

@@ -16,8 +16,10 @@
 #include <QTimer>
 #include <map>
 
+#include "pages/mode_keys.h"
 #include "pages/mode_page.h"
 #include "pages/scene_dialogs.h"
+#include "pages/scene_transfer.h"
 #include "protocol/outbound.h"
 #include "scene/pending_import.h"
 #include "scene/scene_file.h"

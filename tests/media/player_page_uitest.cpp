@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "media/headphone_popup.h"
 #include "media/listing_packet.h"
 #include "media/media_scanner.h"
 #include "media/player_page.h"

@@ -15,8 +15,10 @@
 
 #include "app/app_wiring.h"
 #include "pages/home_fixture.h"
+#include "pages/mode_keys.h"
 #include "pages/mode_page.h"
 #include "pages/scene_dialogs.h"
+#include "pages/scene_transfer.h"
 #include "protocol/mode_lock_hooks.h"
 #include "scene/pending_import.h"
 #include "scene/scene_peer.h"

@@ -1,8 +1,9 @@
 #pragma once
 // Page 6 ("player"): the media module's player and recorder. It follows the module's source
 // (USB-disk player with a folder and song browser, recorder, Bluetooth, USB sound card,
-// S/PDIF), fills the browser from disk scans, sends the module's commands, holds the player's
-// client lock in parameters 2282..2290 while it is used, and owns the headphone pop-up.
+// S/PDIF), fills the browser from disk scans, sends the module's commands and holds the player's
+// client lock in parameters 2282..2290 while it is used. Its parts are split over player_*.cpp
+// (player_parts.h); the headphone pop-up is in headphone_popup.h.
 #include <QObject>
 #include <QWidget>
 #include <cstdint>
@@ -42,7 +43,6 @@ inline constexpr uint32_t PLAYER_PLAY_DELAY_MS = 1000;
 inline constexpr uint32_t PLAYER_TOUCH_HOLD_MS = 10000;
 inline constexpr uint32_t PLAYER_BLINK_MS = 500;
 inline constexpr uint32_t PLAYER_REFRESH_SPIN_MS = 80;
-inline constexpr uint32_t HEADPHONE_POPUP_MS = 2000;
 inline constexpr int PLAYER_ROW_HEIGHT = 56;
 
 // One folder row's songs.
@@ -138,9 +138,3 @@ bool player_recording();
 bool player_lock_free();
 // Angle of the refresh icon in tenths of a degree.
 int32_t player_refresh_angle();
-
-// Headphone volume (parameter 2053) in a pop-up on the top layer, hidden 2 s after the last
-// update.
-void headphone_popup_show();
-QWidget* headphone_popup();
-QLabel* headphone_popup_label();

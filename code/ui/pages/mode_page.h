@@ -1,8 +1,8 @@
 #pragma once
 // Page 8 ("set_mode") in the settings frame: the sixteen stored modes as tiles, with rename,
-// recall, save, and the export and import of a mode as a scene file. The recall and save
-// progress, the panel mode keys with their lamp blink, and the scene transfers live here too;
-// they run whether or not the page has been built.
+// recall, save, and the buttons for the export and import of a mode as a scene file. The
+// recall and save progress lives here too; it runs whether or not the page has been built.
+// The panel mode keys are in mode_keys.h, the scene-file transfers in scene_transfer.h.
 #include <QObject>
 #include <QPointer>
 #include <array>
@@ -18,9 +18,6 @@ inline constexpr uint32_t MODE_OP_PERIOD_MS = 100;
 inline constexpr int MODE_OP_BOX_TICK = 4;    // the busy box after about half a second
 inline constexpr int MODE_OP_FAIL_TICK = 49;  // failure after about 5 s
 inline constexpr uint32_t MODE_FAIL_SHOWN_MS = 1000;
-inline constexpr uint32_t MODE_BLINK_PERIOD_MS = 200;
-inline constexpr int MODE_BLINK_TICKS = 10;
-inline constexpr uint32_t IMPORT_POLL_MS = 20;
 
 enum mode_button : int {
     MODE_BUTTON_RENAME,
@@ -56,25 +53,12 @@ extern const page_desc mode_page_desc;
 QWidget* mode_page_get();
 mode_page_state* mode_page_state_get();
 
-// Panel mode keys k = 0..3 (mode k + 1); true when the recall or save started.
-bool mode_key_recall(int k);
-bool mode_key_save(int k);
-bool mode_key_blink_running();
 // A recall or save is in progress (its timer runs).
 bool mode_op_running();
+// Starts the recall or save of mode 1..16 and follows it to its notice.
+void mode_op_start(int mode, bool save);
+// Checks the tile of mode 1..16 when the page exists.
+void mode_page_select(int mode);
 
-// ---- Scene files ----
-// Starts reading mode 1..16 for an export; false while another transfer runs.
-bool scene_export_start(int scene);
-// Takes a file's text for the import target: the checks, then the preview read of the
-// target. False when the text was refused (its notice is shown) or a transfer runs.
-bool scene_import_file(const std::string& text, int target);
-bool scene_transfer_running();
-// The preview of an import that waits for "Import" or "Cancel", or null.
-QWidget* scene_preview_overlay();
-// "Import" / "Cancel" of the preview.
-void scene_preview_accept();
-void scene_preview_cancel();
-
-// Drops the timers, the transfer and the preview (tests start fresh).
+// Drops the timers, the blink, the transfer and the preview (tests start fresh).
 void mode_page_reset();

@@ -1,0 +1,32 @@
+#pragma once
+// Export and import of a mode as a scene file: the read or upload with its busy box, the
+// checks of an imported file and the preview that waits for "Import" or "Cancel". They run
+// whether or not the mode page has been built.
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+inline constexpr uint32_t IMPORT_POLL_MS = 20;
+
+// Starts reading mode 1..16 for an export; false while another transfer runs.
+bool scene_export_start(int scene);
+// Takes a file's text for the import target: the checks, then the preview read of the
+// target. False when the text was refused (its notice is shown) or a transfer runs.
+bool scene_import_file(const std::string& text, int target);
+bool scene_transfer_running();
+// The preview of an import that waits for "Import" or "Cancel", or null.
+QWidget* scene_preview_overlay();
+// "Import" / "Cancel" of the preview.
+void scene_preview_accept();
+void scene_preview_cancel();
+
+// The mode page's "Import" for mode 1..16: opens the file dialog unless a transfer or a
+// preview is under way.
+void scene_import_choose(int target);
+// While the mode page is shown, the file picked in the dialog is taken by a poll timer.
+void scene_import_poll_start();
+void scene_import_poll_stop();
+
+// Drops the timers, the transfer and the preview (tests start fresh).
+void scene_transfer_reset();
