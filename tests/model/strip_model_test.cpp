@@ -115,6 +115,15 @@ TEST_F(StripModel, LayersAndStereoRoles) {
     EXPECT_EQ(strip_stereo_role(99), STEREO_NONE);
 }
 
+TEST_F(StripModel, TheMainOutputIsTheAuxPairEightNine) {
+    EXPECT_TRUE(strip_is_main(STRIP_AUX, 8));
+    EXPECT_TRUE(strip_is_main(STRIP_AUX, 9));
+    EXPECT_FALSE(strip_is_main(STRIP_AUX, 7));
+    EXPECT_FALSE(strip_is_main(STRIP_CHANNEL, 8));
+    EXPECT_EQ(strip_info(strip_slot(STRIP_AUX, STRIP_AUX_MAIN))->index, 8);
+    EXPECT_TRUE(strip_is_stereo(STRIP_AUX, STRIP_AUX_MAIN));
+}
+
 TEST_F(StripModel, InfoOfUsedAndUnusedSlots) {
     auto main_left = strip_info(36);
     ASSERT_TRUE(main_left.has_value());

@@ -88,7 +88,7 @@ void strip_table_init() {
     enter_fixed(STRIP_EFFECT, 1);
     for (int i = 0; i <= 5; ++i)
         enter_fixed(STRIP_AUX, i);
-    enter_fixed(STRIP_AUX, 8);
+    enter_fixed(STRIP_AUX, STRIP_AUX_MAIN);
     enter_fixed(STRIP_DCA, 0);
     enter_fixed(STRIP_DCA, 1);
 
@@ -196,7 +196,7 @@ const char* strip_long_name(int type, int index) {
             std::snprintf(long_name_buf, sizeof long_name_buf, tr("效果器%d"), index + 1);
             break;
         case STRIP_AUX:
-            if (index == 8 || index == 9) {
+            if (strip_is_main(type, index)) {
                 std::snprintf(long_name_buf, sizeof long_name_buf, "%s", tr("主输出"));
             } else {
                 std::snprintf(long_name_buf, sizeof long_name_buf, tr("辅助输出%d"), n + 1);
@@ -218,7 +218,7 @@ const char* strip_short_number(int type, int index) {
         std::snprintf(short_number_buf, sizeof short_number_buf, "MP3");
     } else if (type == STRIP_CHANNEL && strip_is_stereo(type, index)) {
         std::snprintf(short_number_buf, sizeof short_number_buf, "%d/%d", n + 1, n + 2);
-    } else if (type == STRIP_AUX && (index == 8 || index == 9)) {
+    } else if (strip_is_main(type, index)) {
         std::snprintf(short_number_buf, sizeof short_number_buf, "MAIN");
     } else if (type == STRIP_CHANNEL || type == STRIP_AUX) {
         std::snprintf(short_number_buf, sizeof short_number_buf, "%d", n + 1);

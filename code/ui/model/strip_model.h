@@ -23,7 +23,9 @@ inline constexpr int STRIP_SLOT_AUX = 28;     // first aux-output slot
 inline constexpr int STRIP_SLOT_DCA = 38;     // first DCA slot
 inline constexpr int STRIP_CHANNEL_COUNT = 26;
 inline constexpr int STRIP_EFFECT_COUNT = 2;
-inline constexpr int STRIP_AUX_COUNT = 10;  // 8 and 9 are the main output left/right
+inline constexpr int STRIP_AUX_COUNT = 10;
+// The main output is the aux pair 8 (left) and 9 (right); aux outputs 0..7 are the mixes.
+inline constexpr int STRIP_AUX_MAIN = 8;
 inline constexpr int STRIP_DCA_COUNT = 2;
 inline constexpr int STRIP_DISPLAY_NUMBER_COUNT = 22;  // channels 0..15, aux outputs 0..5
 inline constexpr int LAYER_COUNT = 3;
@@ -83,6 +85,11 @@ int strip_layer(int slot);
 
 // Stereo role (STEREO_*) of a slot; 0 outside 0..39.
 int strip_stereo_role(int slot);
+
+// True for either aux strip of the main output.
+constexpr bool strip_is_main(int type, int index) {
+    return type == STRIP_AUX && (index == STRIP_AUX_MAIN || index == STRIP_AUX_MAIN + 1);
+}
 
 // True when the strip is the first of a configured stereo pair.
 bool strip_is_stereo(int type, int index);

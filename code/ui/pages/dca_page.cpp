@@ -58,7 +58,7 @@ strip_button* dca_button(QWidget* row, const QColor& checked) {
 // Members are the layers' channels, effects and aux outputs; the main output never is.
 bool is_member_strip(const layer_entry& e) {
     return e.type == STRIP_CHANNEL || e.type == STRIP_EFFECT ||
-           (e.type == STRIP_AUX && !(e.index == 8 || e.index == 9));
+           (e.type == STRIP_AUX && !strip_is_main(e.type, e.index));
 }
 
 void dca_create(QWidget* page, int) {
