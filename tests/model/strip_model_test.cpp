@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/core_reset.h"
 #include "core/lang.h"
@@ -222,6 +223,31 @@ TEST_F(StripModel, ShownNameIsTheCustomNameOfTheSlotWhenThereIsOne) {
         SCOPED_TRACE(r.name);
         EXPECT_STREQ(strip_shown_name(r.type, r.index), r.shown);
     }
+}
+
+// A DCA's members and a send overview's tiles: the layers' channels and effects in layer order,
+// with the aux outputs but never the main output for a DCA; a pair is its first strip.
+TEST_F(StripModel, LayerFeedersInLayerOrder) {
+    std::vector<uint16_t> sends;
+    for (const strip_ref& r : layer_feeders(false))
+        sends.push_back(strip_code(r.type, r.index));
+    std::vector<uint16_t> expected;
+    for (int ch : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 24})
+        expected.push_back(strip_code(STRIP_CHANNEL, ch));
+    for (int fx : {0, 1})
+        expected.push_back(strip_code(STRIP_EFFECT, fx));
+    EXPECT_EQ(sends, expected);
+
+    std::vector<uint16_t> members;
+    for (const strip_ref& r : layer_feeders(true))
+        members.push_back(strip_code(r.type, r.index));
+    for (int aux = 0; aux <= 5; ++aux)
+        expected.push_back(strip_code(STRIP_AUX, aux));
+    EXPECT_EQ(members, expected);
+
+    EXPECT_EQ(strip_code(STRIP_AUX, 5), 0x0305);
+    EXPECT_EQ(strip_code_type(0x0305), STRIP_AUX);
+    EXPECT_EQ(strip_code_index(0x0305), 5);
 }
 
 // Other layers (a test set-up with aux outputs 2/3 as a pair) rebuild the table; the empty

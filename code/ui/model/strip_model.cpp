@@ -169,6 +169,16 @@ std::span<const layer_entry> layer_entries(int layer) {
     return active_layers[layer];
 }
 
+std::vector<strip_ref> layer_feeders(bool with_aux) {
+    std::vector<strip_ref> out;
+    for (int layer = 0; layer < LAYER_COUNT; ++layer)
+        for (const layer_entry& e : layer_entries(layer))
+            if (e.type == STRIP_CHANNEL || e.type == STRIP_EFFECT ||
+                (with_aux && e.type == STRIP_AUX && !strip_is_main(e.type, e.index)))
+                out.push_back({e.type, e.index});
+    return out;
+}
+
 void strip_table_use_layers(std::span<const std::span<const layer_entry>> layers) {
     active_layers = layer_table;
     for (size_t k = 0; k < layers.size() && k < active_layers.size(); ++k)

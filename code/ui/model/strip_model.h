@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // Strip types; equal to the parameter blocks 1..4.
 enum : uint8_t {
@@ -63,6 +64,17 @@ struct strip_ref {
     uint8_t index;
 };
 
+// A strip as one number, type << 8 | index, as the pages' buttons and tiles carry it.
+constexpr uint16_t strip_code(int type, int index) {
+    return static_cast<uint16_t>(type << 8 | index);
+}
+constexpr int strip_code_type(uint16_t code) {
+    return code >> 8;
+}
+constexpr int strip_code_index(uint16_t code) {
+    return code & 0xFF;
+}
+
 // Which parameter carries a strip's level meter, and which byte of it.
 struct strip_meter {
     uint16_t id;
@@ -102,6 +114,11 @@ int strip_display_number(int entry);
 
 // Entries of a fader layer in order; empty for layers outside 0..2.
 std::span<const layer_entry> layer_entries(int layer);
+
+// The strips of the fader layers, in layer order, that feed other strips: channels and
+// effects, and with `with_aux` the aux outputs too (never the main output). A stereo pair is
+// one entry, its first strip. A DCA's members and a send overview's tiles.
+std::vector<strip_ref> layer_feeders(bool with_aux);
 
 // Rebuilds the table from other layers (the first layers.size() of the three; the rest stay
 // built-in), for tests of other stereo set-ups; an empty list restores the built-in layers.
