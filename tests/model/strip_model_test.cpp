@@ -86,6 +86,13 @@ const slot_case SLOT_CASES[] = {
     {"channel_26_no_slot", 1, 26, 40},
 };
 
+TEST_F(StripModel, StripCountsPerType) {
+    const int counts[][2] = {{STRIP_NONE, 0}, {STRIP_CHANNEL, 26}, {STRIP_EFFECT, 2},
+                             {STRIP_AUX, 10}, {STRIP_DCA, 2},      {5, 0}};
+    for (const auto& c : counts)
+        EXPECT_EQ(strip_type_count(c[0]), c[1]) << c[0];
+}
+
 TEST_F(StripModel, SlotNumbering) {
     for (const slot_case& c : SLOT_CASES) {
         SCOPED_TRACE(c.name);

@@ -38,7 +38,9 @@ char strip_names[STRIP_NAME_SLOTS][STRIP_NAME_SIZE];
 char long_name_buf[64];
 char short_number_buf[32];
 
-int type_count(int type) {
+}  // namespace
+
+int strip_type_count(int type) {
     switch (type) {
         case STRIP_CHANNEL:
             return STRIP_CHANNEL_COUNT;
@@ -53,8 +55,10 @@ int type_count(int type) {
     }
 }
 
+namespace {
+
 bool strip_valid(int type, int index) {
-    return index >= 0 && index < type_count(type);
+    return index >= 0 && index < strip_type_count(type);
 }
 
 void enter_fixed(int type, int index) {
@@ -117,7 +121,7 @@ void strip_table_init() {
 }
 
 int strip_slot(int type, int index) {
-    if (type_count(type) == 0) return 0;
+    if (strip_type_count(type) == 0) return 0;
     if (!strip_valid(type, index)) return STRIP_SLOT_NONE;
     switch (type) {
         case STRIP_CHANNEL:

@@ -85,6 +85,9 @@ struct strip_meter {
 // build the table on first use too, so none of them sees an empty table.
 void strip_table_init();
 
+// Number of strips of a type (indexes 0..count-1); 0 for other types.
+int strip_type_count(int type);
+
 // Slot 0..39 of a strip; any other type gives 0, an index outside its type's range
 // STRIP_SLOT_NONE (which every accessor treats as "no strip").
 int strip_slot(int type, int index);

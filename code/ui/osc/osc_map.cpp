@@ -48,19 +48,9 @@ const strip_fields& fields_of(int type) {
 
 constexpr int SEND_FX_COUNT = 2;
 
+// Strips addressed by number: /aux/1..8 stop before the main output, which has its own name.
 int strip_count(int type) {
-    switch (type) {
-        case STRIP_CHANNEL:
-            return STRIP_CHANNEL_COUNT;
-        case STRIP_EFFECT:
-            return STRIP_EFFECT_COUNT;
-        case STRIP_AUX:
-            return STRIP_AUX_MAIN;  // /aux/1..8; the main output has its own name
-        case STRIP_DCA:
-            return STRIP_DCA_COUNT;
-        default:
-            return 0;
-    }
+    return type == STRIP_AUX ? STRIP_AUX_MAIN : strip_type_count(type);
 }
 
 bool strip_used(int type, int index) {
