@@ -125,10 +125,9 @@ TEST_F(engine_sim, recall_and_save_are_acknowledged) {
 TEST_F(engine_sim, password_and_factory_reset_results_are_shown) {
     connect({"--password-env", "QX_ENGINE_TEST_SECRET"}, {{"QX_ENGINE_TEST_SECRET", "abc123"}});
     ASSERT_EQ(password_change_command("wrong", "x"), 1);
-    ASSERT_TRUE(pump_until([&] { return log.has("toast F800 1500 修改密码失败!"); }));
+    ASSERT_TRUE(pump_until([&] { return log.has("password_changed 0"); }));
     ASSERT_EQ(password_change_command("abc123", "newpw"), 1);
-    ASSERT_TRUE(pump_until([&] { return log.has("password_dialog_close"); }));
-    EXPECT_TRUE(log.has("toast 07E0 1500 修改密码成功!"));
+    ASSERT_TRUE(pump_until([&] { return log.has("password_changed 1"); }));
     factory_reset_command();
     ASSERT_TRUE(pump_until([&] { return log.has("factory_reset_done"); }));
 }

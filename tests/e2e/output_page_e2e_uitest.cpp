@@ -83,7 +83,7 @@ TEST_F(output_e2e, delay_and_limiter_threshold_reach_the_simulator_and_its_chang
 }
 
 TEST_F(output_e2e, the_aux_follow_mask_is_written_and_followed_on_the_main_output) {
-    output_page_state* st = open(OUTPUT_MAIN);
+    output_page_state* st = open(STRIP_AUX_MAIN);
     ASSERT_TRUE(st);
     tap(st->group_button);
     aux_follow_state* ed = aux_follow_of(st->sub_host->page_of(PAGE_OUTLINK));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/core_reset.h"
 #include "core/lang.h"
@@ -85,6 +86,13 @@ const slot_case SLOT_CASES[] = {
     {"channel_26_no_slot", 1, 26, 40},
 };
 
+TEST_F(StripModel, StripCountsPerType) {
+    const int counts[][2] = {{STRIP_NONE, 0}, {STRIP_CHANNEL, 26}, {STRIP_EFFECT, 2},
+                             {STRIP_AUX, 10}, {STRIP_DCA, 2},      {5, 0}};
+    for (const auto& c : counts)
+        EXPECT_EQ(strip_type_count(c[0]), c[1]) << c[0];
+}
+
 TEST_F(StripModel, SlotNumbering) {
     for (const slot_case& c : SLOT_CASES) {
         SCOPED_TRACE(c.name);
@@ -113,6 +121,15 @@ TEST_F(StripModel, LayersAndStereoRoles) {
     EXPECT_EQ(strip_stereo_role(25), STEREO_SECOND);
     EXPECT_EQ(strip_stereo_role(37), STEREO_SECOND);
     EXPECT_EQ(strip_stereo_role(99), STEREO_NONE);
+}
+
+TEST_F(StripModel, TheMainOutputIsTheAuxPairEightNine) {
+    EXPECT_TRUE(strip_is_main(STRIP_AUX, 8));
+    EXPECT_TRUE(strip_is_main(STRIP_AUX, 9));
+    EXPECT_FALSE(strip_is_main(STRIP_AUX, 7));
+    EXPECT_FALSE(strip_is_main(STRIP_CHANNEL, 8));
+    EXPECT_EQ(strip_info(strip_slot(STRIP_AUX, STRIP_AUX_MAIN))->index, 8);
+    EXPECT_TRUE(strip_is_stereo(STRIP_AUX, STRIP_AUX_MAIN));
 }
 
 TEST_F(StripModel, InfoOfUsedAndUnusedSlots) {
@@ -213,6 +230,31 @@ TEST_F(StripModel, ShownNameIsTheCustomNameOfTheSlotWhenThereIsOne) {
         SCOPED_TRACE(r.name);
         EXPECT_STREQ(strip_shown_name(r.type, r.index), r.shown);
     }
+}
+
+// A DCA's members and a send overview's tiles: the layers' channels and effects in layer order,
+// with the aux outputs but never the main output for a DCA; a pair is its first strip.
+TEST_F(StripModel, LayerFeedersInLayerOrder) {
+    std::vector<uint16_t> sends;
+    for (const strip_ref& r : layer_feeders(false))
+        sends.push_back(strip_code(r.type, r.index));
+    std::vector<uint16_t> expected;
+    for (int ch : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 24})
+        expected.push_back(strip_code(STRIP_CHANNEL, ch));
+    for (int fx : {0, 1})
+        expected.push_back(strip_code(STRIP_EFFECT, fx));
+    EXPECT_EQ(sends, expected);
+
+    std::vector<uint16_t> members;
+    for (const strip_ref& r : layer_feeders(true))
+        members.push_back(strip_code(r.type, r.index));
+    for (int aux = 0; aux <= 5; ++aux)
+        expected.push_back(strip_code(STRIP_AUX, aux));
+    EXPECT_EQ(members, expected);
+
+    EXPECT_EQ(strip_code(STRIP_AUX, 5), 0x0305);
+    EXPECT_EQ(strip_code_type(0x0305), STRIP_AUX);
+    EXPECT_EQ(strip_code_index(0x0305), 5);
 }
 
 // Other layers (a test set-up with aux outputs 2/3 as a pair) rebuild the table; the empty

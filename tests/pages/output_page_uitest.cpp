@@ -23,9 +23,9 @@
 #include "widgets/layer_panel.h"
 #include "widgets/level_meter.h"
 #include "widgets/modal_frame.h"
-#include "widgets/strip_tile.h"
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
+#include "widgets/strip_tile.h"
 #include "widgets/text_entry.h"
 #include "widgets/value_box.h"
 
@@ -105,7 +105,7 @@ TEST_F(output_ui, aux_3_hides_the_group_button_and_the_main_output_lists_its_fol
     report(PARAM_AUX_FOLLOW, 0b11);  // the mask is the main output's only
     EXPECT_TRUE(out_members().empty());
 
-    open_from_layer(OUTPUT_MAIN);
+    open_from_layer(STRIP_AUX_MAIN);
     EXPECT_TRUE(st->group_button->isVisible());
     EXPECT_EQ(st->group_button->text().toStdString(), "AUX VOL LINK");
     EXPECT_EQ(st->strip->name_tag()->look().bg, rgb565(COLOR_TAG_MAIN));
@@ -122,7 +122,7 @@ TEST_F(output_ui, aux_3_hides_the_group_button_and_the_main_output_lists_its_fol
 }
 
 TEST_F(output_ui, aux_follow_toggles_write_the_mask_and_the_mask_checks_them) {
-    open(OUTPUT_MAIN);
+    open(STRIP_AUX_MAIN);
     report(PARAM_AUX_FOLLOW, 0x0100 | 0b000011);  // a bit beyond the six outputs
     tap(st->group_button);
     ASSERT_TRUE(overlay_shows(PAGE_OUTLINK));
@@ -356,7 +356,7 @@ TEST_F(output_ui, pictures_of_both_outputs_and_both_editors) {
     shot("output_aux1_limiter");
 
     report(PARAM_AUX_FOLLOW, 0b001101);
-    open(OUTPUT_MAIN);
+    open(STRIP_AUX_MAIN);
     const QImage main = shot("output_main");
     EXPECT_TRUE(
         colour_near(main, in_window(st->strip->name_tag(), QPoint(3, 3)), rgb565(COLOR_TAG_MAIN)));

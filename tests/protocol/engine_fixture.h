@@ -215,11 +215,6 @@ struct recording_hooks : page_hooks, mode_lock_hooks, system_hooks, media_hooks 
         add("mode_name_changed " + std::to_string(mode) + " " + name);
     }
     void strip_names_refresh() override { add("strip_names_refresh"); }
-    void toast(const char* text, uint16_t color, uint32_t ms, int, bool) override {
-        char c[8];
-        std::snprintf(c, sizeof c, "%04X", color);
-        add(std::string("toast ") + c + " " + std::to_string(ms) + " " + text);
-    }
     void loading_box_hide() override { add("loading_box_hide"); }
     void identity_notice(const char*) override { add("identity_notice"); }
 
@@ -251,7 +246,10 @@ struct recording_hooks : page_hooks, mode_lock_hooks, system_hooks, media_hooks 
     }
     void device_name_show(const char* n) override { add(std::string("device_name_show ") + n); }
     void firmware_show(const char* v) override { add(std::string("firmware_show ") + v); }
-    void password_dialog_close() override { add("password_dialog_close"); }
+    void password_changed(bool ok) override {
+        add(std::string("password_changed ") + (ok ? "1" : "0"));
+    }
+    void lock_result(bool ok) override { add(std::string("lock_result ") + (ok ? "1" : "0")); }
     void factory_reset_done() override { add("factory_reset_done"); }
     void copy_wait_clear() override { add("copy_wait_clear"); }
 

@@ -347,16 +347,12 @@ struct result_case {
 };
 
 const result_case result_cases[] = {
-    {"password_changed",
-     "CMD=CHGPWD\nRESULT=OK",
-     {"toast 07E0 1500 修改密码成功!", "password_dialog_close"}},
-    {"password_refused", "CMD=CHGPWD\nRESULT=FAIL", {"toast F800 1500 修改密码失败!"}},
-    {"password_without_result", "CMD=CHGPWD", {"toast F800 1500 修改密码失败!"}},
-    {"lock_refused", "CMD=CHGLOCK\nRESULT=FAIL", {"toast F800 1500 fail!"}},
-    {"lock_accepted_is_silent", "CMD=CHGLOCK\nRESULT=OK", {}},
-    {"reset_done",
-     "RESULT=OK\nCMD=RESET",
-     {"toast 07E0 5000 出厂设置已成功恢复! 设备将自动重新启动.", "factory_reset_done"}},
+    {"password_changed", "CMD=CHGPWD\nRESULT=OK", {"password_changed 1"}},
+    {"password_refused", "CMD=CHGPWD\nRESULT=FAIL", {"password_changed 0"}},
+    {"password_without_result", "CMD=CHGPWD", {"password_changed 0"}},
+    {"lock_refused", "CMD=CHGLOCK\nRESULT=FAIL", {"lock_result 0"}},
+    {"lock_accepted", "CMD=CHGLOCK\nRESULT=OK", {"lock_result 1"}},
+    {"reset_done", "RESULT=OK\nCMD=RESET", {"factory_reset_done"}},
     {"reset_failed_is_silent", "CMD=RESET\nRESULT=FAIL", {}},
     {"other_command_is_silent", "CMD=OTHER\nRESULT=OK", {}},
     {"network_settings_saved", "ETH_DHCP=on\nETH_IP=0.0.0.0", {"network_saved"}},

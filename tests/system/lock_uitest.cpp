@@ -59,6 +59,41 @@ TEST_F(lock_ui, password_entries_are_checked_masked_and_never_shown) {
     }
 }
 
+TEST_F(lock_ui, command_results_are_told_with_their_text_colour_and_duration) {
+    struct row {
+        const char* reply;
+        const char* notice;  // "" when nothing is told
+        uint16_t color;
+        uint32_t ms;
+        bool dialog_stays;
+    };
+    const row rows[] = {
+        {"CMD=CHGPWD\nRESULT=OK", "change password success!", COLOR_OK, 1500, false},
+        {"CMD=CHGPWD\nRESULT=FAIL", "change password fail!", COLOR_ERROR, 1500, true},
+        {"CMD=CHGLOCK\nRESULT=FAIL", "fail!", COLOR_ERROR, 1500, true},
+        {"CMD=CHGLOCK\nRESULT=OK", "", 0, 0, true},
+        {"CMD=RESET\nRESULT=OK",
+         "Factory settings restored successfully!\nThe device will restart automatically.",
+         COLOR_OK, 5000, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.reply);
+        toast_hide();
+        password_dialog_close();
+        tap(sys->password);
+        ASSERT_TRUE(password_dialog_visible());
+        feed_text(MSG_KV_COMMAND, r.reply);
+        EXPECT_EQ(password_dialog_visible(), r.dialog_stays);
+        EXPECT_EQ(toast_text(), r.notice);
+        if (!*r.notice) continue;
+        EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(r.color));
+        run(r.ms - 100);
+        EXPECT_TRUE(toast_visible());
+        run(200);
+        EXPECT_FALSE(toast_visible());
+    }
+}
+
 TEST_F(lock_ui, change_password_needs_matching_entries) {
     tap(sys->password);
     edit(pwd().fields[0], "old1");

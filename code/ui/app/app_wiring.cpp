@@ -90,11 +90,6 @@ void app_page_hooks::mode_name_changed(int mode, const char* name) {
     osc_server_mode_name_changed(mode);
 }
 
-void app_page_hooks::toast(const char* text, uint16_t color, uint32_t duration_ms, int font_px,
-                           bool modal) {
-    toast_show(tr(text), color, duration_ms, font_px > 0 ? &font_get(font_px) : nullptr, modal);
-}
-
 void app_page_hooks::loading_box_hide() {
     ::loading_box_hide();
 }

@@ -33,8 +33,6 @@ class app_page_hooks final : public page_hooks {
     void strip_name_changed(int slot, const char* name) override;
     void mode_name_changed(int mode, const char* name) override;
     void strip_names_refresh() override;
-    void toast(const char* text, uint16_t color, uint32_t duration_ms, int font_px,
-               bool modal) override;
     void loading_box_hide() override;
     void identity_notice(const char* text) override;
 };

@@ -9,7 +9,28 @@
 link_settings link_config;
 
 namespace {
+
 std::atomic<uint32_t> peer{0};
+
+// The transport of each link type, the link's one choice. Demo and stopped links have none:
+// they send and receive nothing. The type is looked up at each call, so a link stopped under
+// way falls silent at once.
+struct link_transport {
+    uint32_t type;
+    const transport_ops* ops;
+};
+constexpr link_transport TRANSPORTS[] = {
+    {LINK_SERIAL, &serial_transport_ops},
+    {LINK_UDP, &udp_transport_ops},
+    {LINK_TCP, &tcp_transport_ops},
+};
+
+const transport_ops* transport_of(uint32_t type) {
+    for (const link_transport& t : TRANSPORTS)
+        if (t.type == type) return t.ops;
+    return nullptr;
+}
+
 }  // namespace
 
 void peer_address_set(uint32_t address) {
@@ -21,67 +42,23 @@ uint32_t peer_address_get() {
 }
 
 void transport_open() {
-    switch (app.link_type) {
-        case LINK_SERIAL:
-            serial_transport_open();
-            break;
-        case LINK_UDP:
-            udp_open();
-            break;
-        case LINK_TCP:
-            tcp_open();
-            break;
-        default:
-            break;  // demo: nothing to open
-    }
+    if (const transport_ops* t = transport_of(app.link_type)) t->open();
 }
 
 void frame_send(const uint8_t* bytes, int len) {
     if (!bytes || len <= 0) return;
-    switch (app.link_type) {
-        case LINK_SERIAL:
-            serial_transport_send(bytes, len);
-            break;
-        case LINK_UDP:
-            udp_send(bytes, len);
-            break;
-        case LINK_TCP:
-            tcp_send(bytes, len);
-            break;
-        default:
-            break;  // demo and stopped links send nothing
-    }
+    if (const transport_ops* t = transport_of(app.link_type)) t->send(bytes, len);
     if (app.print_sent_frames) hex_dump("S: ", bytes, len);
 }
 
 int transport_receive(ring_buffer* queue) {
     if (!queue) return 0;
-    switch (app.link_type) {
-        case LINK_SERIAL:
-            return serial_transport_receive(queue);
-        case LINK_UDP:
-            return udp_receive(queue);
-        case LINK_TCP:
-            return tcp_receive(queue);
-        default:
-            return 0;
-    }
+    const transport_ops* t = transport_of(app.link_type);
+    return t ? t->receive(queue) : 0;
 }
 
 void transport_close() {
-    switch (app.link_type) {
-        case LINK_SERIAL:
-            serial_transport_close();
-            break;
-        case LINK_UDP:
-            udp_close();
-            break;
-        case LINK_TCP:
-            tcp_close();
-            break;
-        default:
-            break;
-    }
+    if (const transport_ops* t = transport_of(app.link_type)) t->close();
 }
 
 int fifo_to_queue(ring_buffer* queue, byte_fifo* fifo) {
@@ -103,9 +80,8 @@ bool link_is_presence_probe(const uint8_t* frame, int len) {
 }
 
 void transport_reset() {
-    serial_transport_close();
-    udp_close();
-    tcp_close();
+    for (const link_transport& t : TRANSPORTS)
+        t.ops->close();
     peer_address_set(0);
     link_config = link_settings{};
 }

@@ -28,9 +28,7 @@ void on_bytes(serial_port*, const uint8_t* bytes, int count, void* user) {
     wake_ui();
 }
 
-}  // namespace
-
-void serial_transport_open() {
+void serial_open() {
     if (serial) return;
     auto t = std::unique_ptr<serial_transport>(new (std::nothrow) serial_transport);
     if (!t) return;
@@ -46,18 +44,22 @@ void serial_transport_open() {
     serial = std::move(t);
 }
 
-void serial_transport_send(const uint8_t* bytes, int len) {
+void serial_send(const uint8_t* bytes, int len) {
     if (serial) serial_write(serial->port, bytes, len);
 }
 
-int serial_transport_receive(ring_buffer* queue) {
+int serial_receive(ring_buffer* queue) {
     if (!serial) return 0;
     return fifo_to_queue(queue, &serial->fifo);
 }
 
-void serial_transport_close() {
+void serial_close() {
     serial.reset();
 }
+
+}  // namespace
+
+const transport_ops serial_transport_ops = {serial_open, serial_send, serial_receive, serial_close};
 
 // The serial port record, for tests that watch the reader.
 serial_port* serial_transport_port() {

@@ -85,8 +85,6 @@ short ready(int sock, short events) {
     return poll(&p, 1, 0) > 0 ? p.revents : 0;
 }
 
-}  // namespace
-
 void tcp_open() {
     if (tcp) return;
     auto t = std::unique_ptr<tcp_transport>(new (std::nothrow) tcp_transport);
@@ -159,6 +157,10 @@ void tcp_close() {
     if (tcp->sock >= 0) close(tcp->sock);
     tcp.reset();
 }
+
+}  // namespace
+
+const transport_ops tcp_transport_ops = {tcp_open, tcp_send, tcp_receive, tcp_close};
 
 tcp_status tcp_status_get() {
     if (!tcp) return {false, TCP_DISCONNECTED, 0};

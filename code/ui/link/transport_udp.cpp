@@ -75,8 +75,6 @@ void reader_main(udp_transport* t, uint16_t peer_port) {
     }
 }
 
-}  // namespace
-
 void udp_open() {
     if (udp) return;
     auto t = std::unique_ptr<udp_transport>(new (std::nothrow) udp_transport);
@@ -113,3 +111,7 @@ int udp_receive(ring_buffer* queue) {
 void udp_close() {
     udp.reset();
 }
+
+}  // namespace
+
+const transport_ops udp_transport_ops = {udp_open, udp_send, udp_receive, udp_close};

@@ -38,7 +38,9 @@ char strip_names[STRIP_NAME_SLOTS][STRIP_NAME_SIZE];
 char long_name_buf[64];
 char short_number_buf[32];
 
-int type_count(int type) {
+}  // namespace
+
+int strip_type_count(int type) {
     switch (type) {
         case STRIP_CHANNEL:
             return STRIP_CHANNEL_COUNT;
@@ -53,8 +55,10 @@ int type_count(int type) {
     }
 }
 
+namespace {
+
 bool strip_valid(int type, int index) {
-    return index >= 0 && index < type_count(type);
+    return index >= 0 && index < strip_type_count(type);
 }
 
 void enter_fixed(int type, int index) {
@@ -88,7 +92,7 @@ void strip_table_init() {
     enter_fixed(STRIP_EFFECT, 1);
     for (int i = 0; i <= 5; ++i)
         enter_fixed(STRIP_AUX, i);
-    enter_fixed(STRIP_AUX, 8);
+    enter_fixed(STRIP_AUX, STRIP_AUX_MAIN);
     enter_fixed(STRIP_DCA, 0);
     enter_fixed(STRIP_DCA, 1);
 
@@ -117,7 +121,7 @@ void strip_table_init() {
 }
 
 int strip_slot(int type, int index) {
-    if (type_count(type) == 0) return 0;
+    if (strip_type_count(type) == 0) return 0;
     if (!strip_valid(type, index)) return STRIP_SLOT_NONE;
     switch (type) {
         case STRIP_CHANNEL:
@@ -169,6 +173,16 @@ std::span<const layer_entry> layer_entries(int layer) {
     return active_layers[layer];
 }
 
+std::vector<strip_ref> layer_feeders(bool with_aux) {
+    std::vector<strip_ref> out;
+    for (int layer = 0; layer < LAYER_COUNT; ++layer)
+        for (const layer_entry& e : layer_entries(layer))
+            if (e.type == STRIP_CHANNEL || e.type == STRIP_EFFECT ||
+                (with_aux && e.type == STRIP_AUX && !strip_is_main(e.type, e.index)))
+                out.push_back({e.type, e.index});
+    return out;
+}
+
 void strip_table_use_layers(std::span<const std::span<const layer_entry>> layers) {
     active_layers = layer_table;
     for (size_t k = 0; k < layers.size() && k < active_layers.size(); ++k)
@@ -196,7 +210,7 @@ const char* strip_long_name(int type, int index) {
             std::snprintf(long_name_buf, sizeof long_name_buf, tr("效果器%d"), index + 1);
             break;
         case STRIP_AUX:
-            if (index == 8 || index == 9) {
+            if (strip_is_main(type, index)) {
                 std::snprintf(long_name_buf, sizeof long_name_buf, "%s", tr("主输出"));
             } else {
                 std::snprintf(long_name_buf, sizeof long_name_buf, tr("辅助输出%d"), n + 1);
@@ -218,7 +232,7 @@ const char* strip_short_number(int type, int index) {
         std::snprintf(short_number_buf, sizeof short_number_buf, "MP3");
     } else if (type == STRIP_CHANNEL && strip_is_stereo(type, index)) {
         std::snprintf(short_number_buf, sizeof short_number_buf, "%d/%d", n + 1, n + 2);
-    } else if (type == STRIP_AUX && (index == 8 || index == 9)) {
+    } else if (strip_is_main(type, index)) {
         std::snprintf(short_number_buf, sizeof short_number_buf, "MAIN");
     } else if (type == STRIP_CHANNEL || type == STRIP_AUX) {
         std::snprintf(short_number_buf, sizeof short_number_buf, "%d", n + 1);

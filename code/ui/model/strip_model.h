@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // Strip types; equal to the parameter blocks 1..4.
 enum : uint8_t {
@@ -23,7 +24,9 @@ inline constexpr int STRIP_SLOT_AUX = 28;     // first aux-output slot
 inline constexpr int STRIP_SLOT_DCA = 38;     // first DCA slot
 inline constexpr int STRIP_CHANNEL_COUNT = 26;
 inline constexpr int STRIP_EFFECT_COUNT = 2;
-inline constexpr int STRIP_AUX_COUNT = 10;  // 8 and 9 are the main output left/right
+inline constexpr int STRIP_AUX_COUNT = 10;
+// The main output is the aux pair 8 (left) and 9 (right); aux outputs 0..7 are the mixes.
+inline constexpr int STRIP_AUX_MAIN = 8;
 inline constexpr int STRIP_DCA_COUNT = 2;
 inline constexpr int STRIP_DISPLAY_NUMBER_COUNT = 22;  // channels 0..15, aux outputs 0..5
 inline constexpr int LAYER_COUNT = 3;
@@ -61,6 +64,17 @@ struct strip_ref {
     uint8_t index;
 };
 
+// A strip as one number, type << 8 | index, as the pages' buttons and tiles carry it.
+constexpr uint16_t strip_code(int type, int index) {
+    return static_cast<uint16_t>(type << 8 | index);
+}
+constexpr int strip_code_type(uint16_t code) {
+    return code >> 8;
+}
+constexpr int strip_code_index(uint16_t code) {
+    return code & 0xFF;
+}
+
 // Which parameter carries a strip's level meter, and which byte of it.
 struct strip_meter {
     uint16_t id;
@@ -70,6 +84,9 @@ struct strip_meter {
 // Builds the strip table and display numbers; later calls do nothing. The accessors below
 // build the table on first use too, so none of them sees an empty table.
 void strip_table_init();
+
+// Number of strips of a type (indexes 0..count-1); 0 for other types.
+int strip_type_count(int type);
 
 // Slot 0..39 of a strip; any other type gives 0, an index outside its type's range
 // STRIP_SLOT_NONE (which every accessor treats as "no strip").
@@ -84,6 +101,11 @@ int strip_layer(int slot);
 // Stereo role (STEREO_*) of a slot; 0 outside 0..39.
 int strip_stereo_role(int slot);
 
+// True for either aux strip of the main output.
+constexpr bool strip_is_main(int type, int index) {
+    return type == STRIP_AUX && (index == STRIP_AUX_MAIN || index == STRIP_AUX_MAIN + 1);
+}
+
 // True when the strip is the first of a configured stereo pair.
 bool strip_is_stereo(int type, int index);
 
@@ -95,6 +117,11 @@ int strip_display_number(int entry);
 
 // Entries of a fader layer in order; empty for layers outside 0..2.
 std::span<const layer_entry> layer_entries(int layer);
+
+// The strips of the fader layers, in layer order, that feed other strips: channels and
+// effects, and with `with_aux` the aux outputs too (never the main output). A stereo pair is
+// one entry, its first strip. A DCA's members and a send overview's tiles.
+std::vector<strip_ref> layer_feeders(bool with_aux);
 
 // Rebuilds the table from other layers (the first layers.size() of the three; the rest stay
 // built-in), for tests of other stereo set-ups; an empty list restores the built-in layers.

@@ -47,21 +47,10 @@ const strip_fields& fields_of(int type) {
 }
 
 constexpr int SEND_FX_COUNT = 2;
-constexpr int MAIN_AUX_INDEX = 8;  // the main output is the aux pair 8/9
 
+// Strips addressed by number: /aux/1..8 stop before the main output, which has its own name.
 int strip_count(int type) {
-    switch (type) {
-        case STRIP_CHANNEL:
-            return STRIP_CHANNEL_COUNT;
-        case STRIP_EFFECT:
-            return STRIP_EFFECT_COUNT;
-        case STRIP_AUX:
-            return MAIN_AUX_INDEX;  // /aux/1..8; the main output has its own name
-        case STRIP_DCA:
-            return STRIP_DCA_COUNT;
-        default:
-            return 0;
-    }
+    return type == STRIP_AUX ? STRIP_AUX_MAIN : strip_type_count(type);
 }
 
 bool strip_used(int type, int index) {
@@ -139,7 +128,7 @@ osc_lookup strip_field(int type, int index, const std::vector<std::string_view>&
         const std::optional<int> m = number_of(seg[at + 2]);
         if (seg[at + 1] == "aux") {
             if (f.send_aux == NONE) return refused("this strip has no aux sends");
-            if (!m || *m < 1 || *m > MAIN_AUX_INDEX || !strip_used(STRIP_AUX, *m - 1))
+            if (!m || *m < 1 || *m > STRIP_AUX_MAIN || !strip_used(STRIP_AUX, *m - 1))
                 return refused("no such aux output");
             return param_route(type, index, f.send_aux + *m - 1, OSC_FORM_LEVEL);
         }
@@ -169,7 +158,7 @@ osc_lookup strip_field(int type, int index, const std::vector<std::string_view>&
 osc_lookup strip_route(int type, std::string_view number, const std::vector<std::string_view>& seg,
                        size_t at) {
     const std::optional<int> n = number_of(number);
-    if (type == STRIP_AUX && n && (*n == MAIN_AUX_INDEX + 1 || *n == MAIN_AUX_INDEX + 2))
+    if (type == STRIP_AUX && n && (*n == STRIP_AUX_MAIN + 1 || *n == STRIP_AUX_MAIN + 2))
         return refused("the main output is /main");
     if (!n || *n < 1 || *n > strip_count(type)) return refused("strip number out of range");
     int index = *n - 1;
@@ -208,7 +197,7 @@ void add_strip_names(std::array<named_param, PARAM_COUNT>& names, int type, int 
     put(f.gain, "gain", OSC_FORM_NUMBER);
     put(f.on, "on", OSC_FORM_INT);
     if (f.send_aux != NONE)
-        for (int m = 1; m <= MAIN_AUX_INDEX; ++m)
+        for (int m = 1; m <= STRIP_AUX_MAIN; ++m)
             if (strip_used(STRIP_AUX, m - 1))
                 put(f.send_aux + m - 1, "send/aux/" + std::to_string(m), OSC_FORM_LEVEL);
     if (f.send_fx != NONE)
@@ -242,7 +231,7 @@ const std::array<named_param, PARAM_COUNT>& named_params() {
                 add_strip_names(*names, t.type, index, t.prefix + std::to_string(index + 1));
             }
         }
-        add_strip_names(*names, STRIP_AUX, MAIN_AUX_INDEX, "/main");
+        add_strip_names(*names, STRIP_AUX, STRIP_AUX_MAIN, "/main");
         (*names)[PARAM_CURRENT_MODE] = {"/mode/current", OSC_FORM_INT};
         return names;
     }();
@@ -267,7 +256,7 @@ osc_lookup osc_route_of(std::string_view address) {
     if (head == "fx" && n >= 2) return strip_route(STRIP_EFFECT, seg[1], seg, 2);
     if (head == "aux" && n >= 2) return strip_route(STRIP_AUX, seg[1], seg, 2);
     if (head == "dca" && n >= 2) return strip_route(STRIP_DCA, seg[1], seg, 2);
-    if (head == "main") return strip_field(STRIP_AUX, MAIN_AUX_INDEX, seg, 1);
+    if (head == "main") return strip_field(STRIP_AUX, STRIP_AUX_MAIN, seg, 1);
     if (head == "param" && n == 2) {
         const std::optional<int> id = number_of(seg[1]);
         if (!id || *id > PARAM_LAST) return refused("parameter id out of range (0..2618)");

@@ -31,13 +31,6 @@ constexpr char IMG_BACK[] = "res/common/img_back.png";
 
 QPointer<QWidget> the_page;
 
-int code_type(uint16_t code) {
-    return code >> 8;
-}
-int code_index(uint16_t code) {
-    return code & 0xFF;
-}
-
 QWidget* plain_row(QWidget* parent, int h, int main) {
     auto* row = new QWidget(parent);
     box_style(row, size_pct(100), h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
@@ -53,12 +46,6 @@ strip_button* dca_button(QWidget* row, const QColor& checked) {
     b->set_background(rgb565(COLOR_DCA_BUTTON), QColor(), checked);
     b->setCheckable(true);
     return b;
-}
-
-// Members are the layers' channels, effects and aux outputs; the main output never is.
-bool is_member_strip(const layer_entry& e) {
-    return e.type == STRIP_CHANNEL || e.type == STRIP_EFFECT ||
-           (e.type == STRIP_AUX && !(e.index == 8 || e.index == 9));
 }
 
 void dca_create(QWidget* page, int) {
@@ -87,20 +74,18 @@ void dca_create(QWidget* page, int) {
     obj_set_size(st->on, ON_WIDTH, ROW_HEIGHT);
 
     QWidget* row = nullptr;
-    for (int layer = 0; layer < LAYER_COUNT; ++layer) {
-        for (const layer_entry& e : layer_entries(layer)) {
-            if (!is_member_strip(e)) continue;
-            if (st->members.size() % DCA_BUTTONS_PER_ROW == 0) {
-                row = plain_row(panel, ROW_HEIGHT, FLEX_START);
-                st->rows.push_back(row);
-            }
-            strip_button* b = dca_button(row, palette_main(PALETTE_CYAN));
-            obj_set_size(b, -1, size_pct(100));
-            const size_t k = st->members.size();
-            QObject::connect(b, &QAbstractButton::clicked, st, [st, k] { st->click_member(k); });
-            st->members.push_back(b);
-            st->codes.push_back(static_cast<uint16_t>(e.type << 8 | e.index));
+    // Members are the layers' channels, effects and aux outputs; the main output never is.
+    for (const strip_ref& r : layer_feeders(true)) {
+        if (st->members.size() % DCA_BUTTONS_PER_ROW == 0) {
+            row = plain_row(panel, ROW_HEIGHT, FLEX_START);
+            st->rows.push_back(row);
         }
+        strip_button* b = dca_button(row, palette_main(PALETTE_CYAN));
+        obj_set_size(b, -1, size_pct(100));
+        const size_t k = st->members.size();
+        QObject::connect(b, &QAbstractButton::clicked, st, [st, k] { st->click_member(k); });
+        st->members.push_back(b);
+        st->codes.push_back(strip_code(r.type, r.index));
     }
     // The last row keeps the width of the others.
     while (row && (st->members.size() + st->placeholders.size()) % DCA_BUTTONS_PER_ROW != 0) {
@@ -127,8 +112,8 @@ void dca_enter(QWidget* page, int arg) {
     obj_align(st->title, ALIGN_TOP_MID, 0, 0);
     st->on->setText(QString::fromUtf8(::tr("开")));
     for (size_t k = 0; k < st->members.size(); ++k)
-        st->members[k]->setText(
-            QString::fromUtf8(strip_long_name(code_type(st->codes[k]), code_index(st->codes[k]))));
+        st->members[k]->setText(QString::fromUtf8(
+            strip_long_name(strip_code_type(st->codes[k]), strip_code_index(st->codes[k]))));
     st->refresh.request();
     panel_refresh_all();
 }
@@ -146,8 +131,8 @@ dca_page_state::dca_page_state(QWidget* p)
 void dca_page_state::refresh_buttons() {
     on->setChecked(param_get(param_id(BLOCK_DCA, index, DCA_ON)) != 0);
     for (size_t k = 0; k < members.size(); ++k)
-        members[k]->setChecked(
-            dca_member_get(index, strip_slot(code_type(codes[k]), code_index(codes[k]))));
+        members[k]->setChecked(dca_member_get(
+            index, strip_slot(strip_code_type(codes[k]), strip_code_index(codes[k]))));
 }
 
 void dca_page_state::click_on() {
@@ -159,7 +144,7 @@ void dca_page_state::click_on() {
 
 void dca_page_state::click_member(size_t k) {
     if (k >= members.size()) return;
-    const int type = code_type(codes[k]), strip = code_index(codes[k]);
+    const int type = strip_code_type(codes[k]), strip = strip_code_index(codes[k]);
     const int slot = strip_slot(type, strip);
     const bool member = !dca_member_get(index, slot);
     dca_member_set(index, slot, member);

@@ -61,7 +61,7 @@ tile_look look_of(int type, int index) {
         case STRIP_EFFECT:
             return {rgb565(COLOR_TAG_EFFECT), "res/assets/slider/small/img_slider_gold.png", 1};
         case STRIP_AUX:
-            if (index == 8)
+            if (index == STRIP_AUX_MAIN)
                 return {rgb565(COLOR_TAG_MAIN), "res/assets/slider/small/img_slider_red.png", 2};
             return {rgb565(COLOR_TAG_AUX), "res/assets/slider/small/img_slider_blue.png", 1};
         case STRIP_DCA:

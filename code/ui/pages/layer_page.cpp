@@ -96,7 +96,7 @@ void strip_setup(channel_strip* s, int type, int index) {
         case STRIP_AUX:
             channel_strip_hide_phantom(s);
             channel_strip_hide_pan(s);
-            if (index == 8) {
+            if (index == STRIP_AUX_MAIN) {
                 set_tag_color(s, rgb565(COLOR_TAG_MAIN));
                 knob = "res/assets/slider/normal/img_slider_red.png";
                 channel_strip_set_meter_layout(s, METER_LAYOUT_TWO);
@@ -402,7 +402,7 @@ void layer_param_changed(QWidget* page, uint16_t id, uint16_t value, bool) {
         return;
     }
     if (id == PARAM_AUX_FOLLOW) {
-        if (channel_strip* main = st->strip_of(STRIP_AUX, 8)) {
+        if (channel_strip* main = st->strip_of(STRIP_AUX, STRIP_AUX_MAIN)) {
             const uint32_t mask = value;
             channel_strip_set_members(main, mask << 28, mask >> 4);
         }

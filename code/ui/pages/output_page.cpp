@@ -81,7 +81,7 @@ uint16_t output_page_state::id(int sub) const {
 }
 
 bool output_page_state::is_main() const {
-    return index >= OUTPUT_MAIN;
+    return strip_is_main(STRIP_AUX, index);
 }
 
 void output_page_state::retranslate() {

@@ -13,7 +13,6 @@
 
 inline constexpr int OUTPUT_BANDS = 7;
 inline constexpr int OUTPUT_TABS = STRIP_PAGE_TAB_BAND + OUTPUT_BANDS;
-inline constexpr int OUTPUT_MAIN = 8;  // the main output's index (8 left, 9 right)
 
 // The private record of the output page.
 class output_page_state : public QObject, public strip_page_frame {

@@ -36,13 +36,6 @@ constexpr char IMG_BACK[] = "res/common/img_back.png";
 // The overview the next destination is for: the one whose host opened it last.
 QPointer<QWidget> current_overview;
 
-int code_type(uint16_t code) {
-    return code >> 8;
-}
-int code_index(uint16_t code) {
-    return code & 0xFF;
-}
-
 // Nine equal columns and four equal rows; every child keeps the cell it was placed in. The
 // grid paints its black itself and is opaque, so a meter's repaint stops here instead of
 // repainting the dimmed page below the overlay.
@@ -126,20 +119,16 @@ void overview_create(QWidget* page, int) {
     obj_set_size(grid, size_pct(100), size_pct(100));
 
     int n = 0;
-    for (int layer = 0; layer < LAYER_COUNT; ++layer) {
-        for (const layer_entry& e : layer_entries(layer)) {
-            if (e.type != STRIP_CHANNEL && e.type != STRIP_EFFECT) continue;
-            // The last cell belongs to the back cell.
-            if (n >= GRID_COLUMNS * GRID_ROWS - 1) break;
-            strip_tile* t = strip_tile_create(nullptr);
-            t->set_code(static_cast<uint16_t>(e.type << 8 | e.index));
-            t->set_background(
-                rgb565(e.type == STRIP_EFFECT ? COLOR_TAG_EFFECT : COLOR_TILE_CHANNEL));
-            grid->place(t, n % GRID_COLUMNS, n / GRID_COLUMNS);
-            QObject::connect(t, &strip_tile::clicked, st, [st, t] { st->click_tile(t); });
-            st->tiles.push_back(t);
-            ++n;
-        }
+    for (const strip_ref& r : layer_feeders(false)) {
+        // The last cell belongs to the back cell.
+        if (n >= GRID_COLUMNS * GRID_ROWS - 1) break;
+        strip_tile* t = strip_tile_create(nullptr);
+        t->set_code(strip_code(r.type, r.index));
+        t->set_background(rgb565(r.type == STRIP_EFFECT ? COLOR_TAG_EFFECT : COLOR_TILE_CHANNEL));
+        grid->place(t, n % GRID_COLUMNS, n / GRID_COLUMNS);
+        QObject::connect(t, &strip_tile::clicked, st, [st, t] { st->click_tile(t); });
+        st->tiles.push_back(t);
+        ++n;
     }
 
     st->back = new image_view(nullptr);
@@ -157,7 +146,7 @@ void overview_enter(QWidget* page, int) {
     current_overview = page;
     char text[32];
     for (strip_tile* t : st->tiles) {
-        const int type = code_type(t->code()), index = code_index(t->code());
+        const int type = strip_code_type(t->code()), index = strip_code_index(t->code());
         strip_tile_set_source_linked(t, strip_is_stereo(type, index));
         if (type == STRIP_EFFECT)
             std::snprintf(text, sizeof text, "EFX%s", strip_short_number(STRIP_EFFECT, index));
@@ -169,7 +158,7 @@ void overview_enter(QWidget* page, int) {
         strip_tile_set_name(t, strip_shown_name(type, index));
     }
     for (strip_tile* t : st->tiles) {
-        const int type = code_type(t->code()), index = code_index(t->code());
+        const int type = strip_code_type(t->code()), index = strip_code_index(t->code());
         const int fader = type == STRIP_CHANNEL ? int(CH_FADER) : int(FX_FADER);
         param_notify(param_id(type, index, fader));
     }
@@ -191,7 +180,7 @@ void overview_name_changed(QWidget* page, int slot, const char*) {
     send_overview_state* st = send_overview_of(page);
     if (!st) return;
     for (strip_tile* t : st->tiles) {
-        const int type = code_type(t->code()), index = code_index(t->code());
+        const int type = strip_code_type(t->code()), index = strip_code_index(t->code());
         if (strip_slot(type, index) == slot) strip_tile_set_name(t, strip_shown_name(type, index));
     }
 }
@@ -222,8 +211,8 @@ void send_overview_state::set_destination(int type, int index) {
 
 void send_overview_state::refresh_levels() {
     for (strip_tile* t : tiles) {
-        const tile_sends s =
-            sends_of(code_type(t->code()), code_index(t->code()), dest_type, dest_index);
+        const tile_sends s = sends_of(strip_code_type(t->code()), strip_code_index(t->code()),
+                                      dest_type, dest_index);
         t->setHidden(s.hidden);
         if (s.hidden) continue;
         strip_tile_set_level(t, false, param_display_value(s.first));
@@ -240,8 +229,8 @@ void send_overview_state::start_meters() {
     std::vector<uint16_t> ids;
     for (strip_tile* t : tiles) {
         if (t->isHidden()) continue;
-        const strip_ref r{static_cast<uint8_t>(code_type(t->code())),
-                          static_cast<uint8_t>(code_index(t->code()))};
+        const strip_ref r{static_cast<uint8_t>(strip_code_type(t->code())),
+                          static_cast<uint8_t>(strip_code_index(t->code()))};
         metered.push_back(t);
         strips.push_back(r);
         if (const auto m = strip_meter_param(r.type, r.index);
@@ -257,7 +246,7 @@ void send_overview_state::start_meters() {
 }
 
 void send_overview_state::click_tile(strip_tile* t) {
-    const int type = code_type(t->code()), index = code_index(t->code());
+    const int type = strip_code_type(t->code()), index = strip_code_index(t->code());
     strip_return_handover_set({dest_type, dest_index});
     nav_to(strip_page_of(type), index);
     strip_return_handover_set({});

@@ -218,7 +218,6 @@ void on_query_reply(uint8_t* f, int len) {
 
 void on_command_reply(uint8_t* f, int len) {
     if (len < 5) return;
-    page_hooks& pages = page_hooks_get();
     system_hooks& sys = system_hooks_get();
     kv_reader r = frame_text(f, len);
     std::optional<std::string> cmd = kv_find(r, "CMD");
@@ -233,21 +232,12 @@ void on_command_reply(uint8_t* f, int len) {
         return;
     }
     const bool ok = kv_find(r, "RESULT") == KV_RESULT_OK;
-    if (*cmd == KV_CMD_CHANGE_PASSWORD) {
-        if (ok) {
-            pages.toast(TEXT_PASSWORD_CHANGED, COLOR_TOAST_OK, 1500, 0, false);
-            sys.password_dialog_close();
-        } else {
-            pages.toast(TEXT_PASSWORD_FAILED, COLOR_TOAST_FAIL, 1500, 0, false);
-        }
-    } else if (*cmd == KV_CMD_LOCK) {
-        if (!ok) pages.toast(TEXT_LOCK_FAILED, COLOR_TOAST_FAIL, 1500, 0, false);
-    } else if (*cmd == KV_CMD_RESET) {
-        if (ok) {
-            pages.toast(TEXT_RESET_DONE, COLOR_TOAST_OK, 5000, 20, true);
-            sys.factory_reset_done();
-        }
-    }
+    if (*cmd == KV_CMD_CHANGE_PASSWORD)
+        sys.password_changed(ok);
+    else if (*cmd == KV_CMD_LOCK)
+        sys.lock_result(ok);
+    else if (*cmd == KV_CMD_RESET && ok)
+        sys.factory_reset_done();
 }
 
 void arrive(uint8_t type) {

@@ -7,16 +7,8 @@ inline constexpr char IDENTITY_NOTICE_TEXT[] =
     "您的设备连接出现了问题.\n可能是浏览器使用了过期的缓存数据造成的.\n"
     "你可以通过清除浏览器缓存然后重新连接设备来解决此问题.";
 
-// Texts of the key=value command results.
-inline constexpr char TEXT_PASSWORD_CHANGED[] = "修改密码成功!";
-inline constexpr char TEXT_PASSWORD_FAILED[] = "修改密码失败!";
-inline constexpr char TEXT_LOCK_FAILED[] = "fail!";
-inline constexpr char TEXT_RESET_DONE[] = "出厂设置已成功恢复! 设备将自动重新启动.";
 inline constexpr char DEVICE_NAME_DEFAULT[] = "QX-R90";
 inline constexpr char DEVICE_NAME_UNNAMED[] = "unnamed";
-
-inline constexpr uint16_t COLOR_TOAST_OK = 0x07E0;
-inline constexpr uint16_t COLOR_TOAST_FAIL = 0xF800;
 
 // Handles one whole, CRC-checked frame of `len` bytes. The frame may be modified (the text
 // of types 57 and 58 is terminated in place).

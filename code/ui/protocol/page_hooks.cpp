@@ -38,9 +38,6 @@ void page_hooks::mode_name_changed(int mode, const char* name) {
 void page_hooks::strip_names_refresh() {
     log_debug("[hook] strip_names_refresh\n");
 }
-void page_hooks::toast(const char* text, uint16_t color, uint32_t duration_ms, int, bool) {
-    log_debug("[hook] toast 0x%04X %u '%s'\n", color, duration_ms, text);
-}
 void page_hooks::loading_box_hide() {
     log_debug("[hook] loading_box_hide\n");
 }

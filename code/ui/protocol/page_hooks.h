@@ -30,9 +30,6 @@ struct page_hooks {
     virtual void strip_names_refresh();
 
     // ---- Notices of the user-interface kit ----
-    // font_px 0 is the kit's default font.
-    virtual void toast(const char* text, uint16_t color, uint32_t duration_ms, int font_px,
-                       bool modal);
     virtual void loading_box_hide();
     // Full-screen notice on the top layer (identity mismatch).
     virtual void identity_notice(const char* text);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "model/strip_model.h"
 #include "protocol/pending.h"
 
 inline constexpr int PARAM_COUNT = 2619;
@@ -56,7 +57,7 @@ inline constexpr uint16_t PARAM_LOCK_STATE = 2291;
 inline constexpr uint16_t PARAM_PROGRAM_TABLE_1 = 2296;  // 32 programs x 5 words
 inline constexpr uint16_t PARAM_PROGRAM_TABLE_2 = 2457;
 inline constexpr uint16_t PARAM_END_MARKER = 2618;
-inline constexpr uint16_t PARAM_MAIN_LEFT_FADER = 1956;  // aux 8 sub 0
+inline constexpr uint16_t PARAM_MAIN_LEFT_FADER = PARAM_AUX_FIRST + STRIP_AUX_MAIN * PARAM_AUX_SUBS;
 
 // Channel sub-parameters (block 1); band b of the four: CH_BAND_TYPE + 4 * b, ...
 enum : uint8_t {

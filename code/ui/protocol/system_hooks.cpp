@@ -37,8 +37,11 @@ void system_hooks::device_name_show(const char* name) {
 void system_hooks::firmware_show(const char* version) {
     log_debug("[hook] firmware_show '%s'\n", version);
 }
-void system_hooks::password_dialog_close() {
-    log_debug("[hook] password_dialog_close\n");
+void system_hooks::password_changed(bool ok) {
+    log_debug("[hook] password_changed %d\n", ok);
+}
+void system_hooks::lock_result(bool ok) {
+    log_debug("[hook] lock_result %d\n", ok);
 }
 void system_hooks::factory_reset_done() {
     log_debug("[hook] factory_reset_done\n");

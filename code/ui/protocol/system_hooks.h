@@ -19,7 +19,10 @@ struct system_hooks {
     virtual void network_wifi_list(std::span<const std::string> names);
     virtual void device_name_show(const char* name);
     virtual void firmware_show(const char* version);
-    virtual void password_dialog_close();
+    // The result of a password change; the screens tell the user and close the dialog.
+    virtual void password_changed(bool ok);
+    // The result of a lock or unlock command.
+    virtual void lock_result(bool ok);
     // The data center reported a successful factory reset.
     virtual void factory_reset_done();
     // Every write has been acknowledged or given up (copy page's wait flag).

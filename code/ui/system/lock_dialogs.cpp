@@ -163,6 +163,19 @@ void password_dialog_close() {
         t.clear();
 }
 
+void password_change_result(bool ok) {
+    if (!ok) {
+        toast_show(tr("修改密码失败!"), COLOR_ERROR, PASSWORD_RESULT_MS, nullptr, false);
+        return;
+    }
+    toast_show(tr("修改密码成功!"), COLOR_OK, PASSWORD_RESULT_MS, nullptr, false);
+    password_dialog_close();
+}
+
+void lock_command_result(bool ok) {
+    if (!ok) toast_show(tr("fail!"), COLOR_ERROR, PASSWORD_RESULT_MS, nullptr, false);
+}
+
 bool password_dialog_visible() {
     return pwd.layer && pwd.layer->isVisible();
 }

@@ -12,6 +12,8 @@ class strip_button;
 
 inline constexpr int PASSWORD_MAX_CHARS = 8;
 inline constexpr uint32_t PASSWORD_NOTICE_MS = 3000;
+// How long the data center's answer to a password change or a lock shows.
+inline constexpr uint32_t PASSWORD_RESULT_MS = 1500;
 
 struct password_dialog_parts {
     QPointer<QWidget> layer;
@@ -36,6 +38,8 @@ struct lock_dialog_parts {
 void password_dialog_open(QWidget* parent);
 void password_dialog_close();
 bool password_dialog_visible();
+// The data center's answer to a password change: a notice, and the dialog closes on success.
+void password_change_result(bool ok);
 const password_dialog_parts& password_dialog();
 
 // lock_mode true: the user locks (with a way back); false: the surface is locked and the
@@ -43,6 +47,8 @@ const password_dialog_parts& password_dialog();
 void lock_dialog_open(bool lock_mode);
 bool lock_dialog_visible();
 const lock_dialog_parts& lock_dialog();
+// The data center's answer to a lock or unlock: only a refusal is told.
+void lock_command_result(bool ok);
 // Parameter 2291 changed its truth.
 void lock_state_changed(bool locked);
 // Hides the lock dialog and clears unlock_screen_up.

@@ -314,6 +314,12 @@ void factory_reset_close() {
     rst.timer = 0;
 }
 
+void factory_reset_succeeded() {
+    toast_show(tr("出厂设置已成功恢复! 设备将自动重新启动."), COLOR_OK, FACTORY_RESET_DONE_MS,
+               &font_get(SYS_FONT), true);
+    factory_reset_close();
+}
+
 const factory_reset_parts& factory_reset() {
     return rst;
 }

@@ -16,6 +16,7 @@ inline constexpr uint16_t DEVICE_NAME_EDIT_ID = 0xFFFF;
 // Without a result by then, the reset overlay closes with a failure notice: the surface is
 // never left behind a screen the user cannot leave.
 inline constexpr uint32_t FACTORY_RESET_TIMEOUT_S = 30;
+inline constexpr uint32_t FACTORY_RESET_DONE_MS = 5000;
 
 class sys_page_state : public QObject {
     Q_OBJECT
@@ -65,6 +66,8 @@ void sys_page_set_firmware(const char* text);
 
 void factory_reset_open(QWidget* parent);
 void factory_reset_close();
+// The data center reports the reset done: the overlay closes behind a notice.
+void factory_reset_succeeded();
 const factory_reset_parts& factory_reset();
 
 // Forgets the overlay and its timer (tests start fresh).

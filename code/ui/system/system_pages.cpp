@@ -23,11 +23,14 @@ void system_page_hooks::device_name_show(const char* name) {
 void system_page_hooks::firmware_show(const char* version) {
     sys_page_set_firmware(version);
 }
-void system_page_hooks::password_dialog_close() {
-    ::password_dialog_close();
+void system_page_hooks::password_changed(bool ok) {
+    password_change_result(ok);
+}
+void system_page_hooks::lock_result(bool ok) {
+    lock_command_result(ok);
 }
 void system_page_hooks::factory_reset_done() {
-    factory_reset_close();
+    factory_reset_succeeded();
 }
 void system_page_hooks::copy_wait_clear() {
     ::copy_wait_clear();

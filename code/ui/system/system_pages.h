@@ -11,7 +11,8 @@ class system_page_hooks final : public system_hooks {
     void network_wifi_list(std::span<const std::string> names) override;
     void device_name_show(const char* name) override;
     void firmware_show(const char* version) override;
-    void password_dialog_close() override;
+    void password_changed(bool ok) override;
+    void lock_result(bool ok) override;
     void factory_reset_done() override;
     void copy_wait_clear() override;
 };
