@@ -7,7 +7,6 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "model/strip_model.h"
-#include "pages/global_bar.h"
 #include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
@@ -142,8 +141,6 @@ void input_page_state::click_link() {
             if (param_kind(from) == KIND_PAN) continue;
             const uint16_t v = param_get(from);
             param_set_quiet(param_id(BLOCK_CHANNEL, partner, sub), v);
-            if (param_kind(from) == KIND_FADER)
-                global_bar_set_fader(BLOCK_CHANNEL, partner, level_db(v));
         }
         pan_to(even, PAN_LEFT);
         pan_to(odd, PAN_RIGHT);

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 
-#include "pages/global_bar.h"
 #include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "values/eq_math.h"
@@ -260,7 +259,5 @@ uint16_t strip_fader_word(uint16_t id, int32_t tenths) {
 }
 
 void strip_fader_moved(uint16_t id, const fader* f) {
-    const uint16_t v = strip_fader_word(id, fader_get_value(f));
-    param_set_quiet(id, v);
-    global_bar_set_fader(param_block(id), param_index(id), level_db(v));
+    param_set_quiet(id, strip_fader_word(id, fader_get_value(f)));
 }
