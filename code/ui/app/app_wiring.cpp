@@ -32,10 +32,6 @@ void app_param_hooks::page_param_changed(uint16_t id, uint16_t value, bool from_
     ::page_param_changed(id, value, from_data_center);
 }
 
-void app_param_hooks::global_bar_set_fader(int block, int index, double level_db) {
-    ::global_bar_set_fader(block, index, level_db);
-}
-
 void app_param_hooks::panel_refresh_soon() {
     ::panel_refresh_soon();
 }

@@ -15,7 +15,6 @@ class QWidget;
 class app_param_hooks final : public param_hooks {
   public:
     void page_param_changed(uint16_t id, uint16_t value, bool from_data_center) override;
-    void global_bar_set_fader(int block, int index, double level_db) override;
     void panel_refresh_soon() override;
     bool unlock_screen_up() override;
     bool mode_recall_pending() override;

@@ -463,7 +463,7 @@ bool osc_server_start(const osc_settings& s, std::string& why) {
     srv.fd = fd;
     srv.port = ntohs(a.sin_port);
     srv.settings = s;
-    param_watch_set(&srv);
+    param_watch_add(&srv);
     log_printf("osc: listening on %s:%u\n", s.bind.c_str(), static_cast<unsigned>(srv.port));
     return true;
 }
@@ -471,7 +471,7 @@ bool osc_server_start(const osc_settings& s, std::string& why) {
 void osc_server_stop() {
     if (srv.fd >= 0) {
         close(srv.fd);
-        param_watch_set(nullptr);
+        param_watch_remove(&srv);
     }
     srv.fd = -1;
     srv.port = 0;

@@ -8,7 +8,6 @@
 #include "core/lang.h"
 #include "model/strip_model.h"
 #include "pages/effect_dialog.h"
-#include "pages/global_bar.h"
 #include "pages/send_overview.h"
 #include "pages/sub_page.h"
 #include "protocol/outbound.h"
@@ -37,12 +36,8 @@ namespace {
 
 QPointer<QWidget> the_page;
 
-constexpr int EFFECT_SUBS = PARAM_EFFECT_SUBS;  // 45
-constexpr int RESET_FIRST_SUB = FX_EQ_ON;       // 14..39: the return's equaliser
-constexpr int RESET_LAST_SUB = 39;
 constexpr int PARAM_REQUEST_FIRST = FX_PARAM1;  // 41..44 follow a new type
 constexpr int PARAM_REQUEST_LAST = 44;
-constexpr int BANDS = STRIP_PAGE_BANDS;
 constexpr int AUX_SENDS = STRIP_PAGE_AUX_SENDS;
 constexpr int METER_MAX = 120;
 constexpr int TYPES_PER_EFFECT = 16;
@@ -55,9 +50,7 @@ constexpr int SELECT_Y = 2;
 constexpr char IMG_EDIT[] = "res/common/img_edit.png";
 constexpr char KNOB_GOLD[] = "res/assets/slider/normal/img_slider_gold.png";
 
-constexpr int TAB_HPF = STRIP_PAGE_TAB_HPF;
-constexpr int TAB_LPF = STRIP_PAGE_TAB_LPF;
-constexpr int TAB_BAND = STRIP_PAGE_TAB_BAND;
+static_assert(STRIP_PAGE_EFFECT.main_tile == EFFECT_SEND_MAIN_L);
 
 QWidget* separator(QWidget* parent) {
     auto* s = new QWidget(parent);
@@ -70,16 +63,7 @@ QWidget* separator(QWidget* parent) {
 
 // ---- effect_page_state --------------------------------------------------------------------------
 
-effect_page_state::effect_page_state(QWidget* p)
-    : QObject(p), page(p), meters([this](size_t, int which, uint8_t level) {
-          channel_strip_step_meter(strip, which, level);
-      }) {}
-
-effect_page_state::~effect_page_state() = default;
-
-uint16_t effect_page_state::id(int sub) const {
-    return param_id(BLOCK_EFFECT, index, sub);
-}
+effect_page_state::effect_page_state(QWidget* p) : strip_page_state(p, STRIP_PAGE_EFFECT) {}
 
 uint16_t effect_page_state::program_id() const {
     return static_cast<uint16_t>(PARAM_EFFECT_PROGRAM_FIRST + (index != 0 ? 1 : 0));
@@ -126,72 +110,6 @@ void effect_page_state::refresh_edit_mark() {
     if (on) edit_mark->raise();
 }
 
-void effect_page_state::set_tag_text(const char* text) {
-    strip_page_set_tag_text(strip, text);
-}
-
-void effect_page_state::strip_action(int action) {
-    switch (action) {
-        case STRIP_ACTION_ENTER:
-            nav_to(PAGE_HOME_LAYER, LAYER_ARG_CURRENT);
-            break;
-        case STRIP_ACTION_MUTE:
-            param_set(id(FX_ON), channel_strip_is_muted(strip) ? 0 : 1);
-            break;
-        case STRIP_ACTION_LISTEN:
-            param_set(id(FX_SOLO_L), channel_strip_is_listening(strip) ? LEVEL_UNITY : 0);
-            break;
-        case STRIP_ACTION_NAME:
-            rename();
-            break;
-        case STRIP_ACTION_FADER: {
-            const uint16_t raw =
-                value_from_display(KIND_FADER, fader_get_value(strip->strip_fader()) / 10.0);
-            const uint16_t v = static_cast<uint16_t>((param_get(id(FX_FADER)) & LEVEL_FLAGS) | raw);
-            param_set_quiet(id(FX_FADER), v);
-            global_bar_set_fader(BLOCK_EFFECT, index, level_db(v));
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-void effect_page_state::rename() {
-    strip_page_rename(this, this, STRIP_EFFECT, index, [this](int i, const char* name) {
-        if (i == index) set_tag_text(name);
-    });
-}
-
-void effect_page_state::graph_changed(eq_band* band) {
-    int tab = -1;
-    if (band == graph->hpf()) {
-        param_set(id(FX_HP_FREQ), value_from_display(KIND_HP_FREQ, eq_band_get_freq(*band)));
-        tab = TAB_HPF;
-    } else if (band == graph->lpf()) {
-        param_set(id(FX_LP_FREQ), value_from_display(KIND_LP_FREQ, eq_band_get_freq(*band)));
-        tab = TAB_LPF;
-    } else {
-        for (int b = 0; b < BANDS; ++b) {
-            if (graph->band(b) != band) continue;
-            const double freq = band->freq, gain_db = band->gain;
-            param_set(id(FX_BAND_FREQ + 4 * b), value_from_display(KIND_BAND_FREQ, freq));
-            param_set(id(FX_BAND_GAIN + 4 * b), value_from_display(KIND_BAND_GAIN, gain_db));
-            tab = TAB_BAND + b;
-        }
-    }
-    if (tab >= 0) model->check(tabs[tab]);
-}
-
-void effect_page_state::click_reset() {
-    for (int sub = RESET_FIRST_SUB; sub <= RESET_LAST_SUB; ++sub)
-        param_set(id(sub), param_default(id(sub)));
-}
-
-void effect_page_state::click_bypass() {
-    param_set_quiet(id(FX_EQ_ON), bypass->isChecked() ? 0 : 1);
-}
-
 void effect_page_state::open_overview() {
     sub_host->show();
     sub_host->raise();
@@ -235,50 +153,14 @@ void effect_page_state::confirm_algorithm(int k) {
     program_loading = false;
 }
 
-void effect_page_state::on_param(uint16_t changed, uint16_t value, bool) {
+bool effect_page_state::own_param(uint16_t changed, uint16_t value, bool) {
     if (changed == program_id()) {
         refresh_program_title();
         refresh_edit_mark();
-        return;
+        return true;
     }
-    if (param_block(changed) != BLOCK_EFFECT || param_index(changed) != index) return;
-    const int sub = param_sub(changed);
-    const int kind = param_kind(changed);
-    auto show_send = [changed, value](param_tile* t) {
-        param_tile_set_value(t, param_text(changed));
-        param_tile_set_p(t, level_on_flag(value));
-    };
-    switch (sub) {
-        case FX_FADER:
-            channel_strip_set_fader(strip, param_scaled(changed));
-            break;
-        case FX_ON:
-            channel_strip_set_mute(strip, value == 0);
-            break;
-        case FX_SEND_MAIN_L:
-            show_send(sends[EFFECT_SEND_MAIN_L]);
-            break;
-        case FX_SEND_MAIN_R:
-            show_send(sends[EFFECT_SEND_MAIN_R]);
-            break;
-        case FX_SOLO_L:
-            channel_strip_set_listen(strip, level_is_audible(value));
-            break;
-        case FX_EQ_ON:
-            bypass->setChecked(value == 0);
-            break;
-        case FX_HP_SHAPE:
-            strip_page_show_filter_type(this, TAB_HPF, graph->hpf(), value);
-            break;
-        case FX_HP_FREQ:
-            strip_page_show_filter_freq(this, TAB_HPF, graph->hpf(), changed);
-            break;
-        case FX_LP_SHAPE:
-            strip_page_show_filter_type(this, TAB_LPF, graph->lpf(), value);
-            break;
-        case FX_LP_FREQ:
-            strip_page_show_filter_freq(this, TAB_LPF, graph->lpf(), changed);
-            break;
+    if (param_block(changed) != BLOCK_EFFECT || param_index(changed) != index) return false;
+    switch (param_sub(changed)) {
         case FX_TYPE:
             param_tile_set_value(effect_box, param_text(changed));
             param_tile_set_title(param1, effect_param1_label(value));
@@ -289,22 +171,39 @@ void effect_page_state::on_param(uint16_t changed, uint16_t value, bool) {
             if (!program_loading)
                 for (int s = PARAM_REQUEST_FIRST; s <= PARAM_REQUEST_LAST; ++s)
                     param_request(id(s));
-            break;
+            return true;
         case FX_PARAM1:
             param_tile_set_value(param1, param_text(changed));
-            break;
+            return true;
         case FX_PARAM2:
             param_tile_set_value(param2, param_text(changed));
-            break;
+            return true;
         default:
-            if (sub >= FX_SEND_AUX && sub < FX_SEND_AUX + AUX_SENDS) {
-                show_send(sends[sub - FX_SEND_AUX]);
-            } else if (sub >= FX_BAND_TYPE && sub < FX_BAND_TYPE + 4 * BANDS &&
-                       kind >= KIND_BAND_FREQ && kind <= KIND_BAND_Q) {
-                strip_page_show_band_value(this, (sub - FX_BAND_TYPE) / 4, changed);
-            }
-            break;
+            return false;
     }
+}
+
+// The effect box steps the program number, which lives outside the strip's block; a program
+// change takes effect at once, not at the next write pass.
+void effect_page_state::step(int step) {
+    if (model->selected() == effect_box) {
+        model->selected_id = program_id();
+        model->drag_step = static_cast<int16_t>(param_coarse_step(program_id()));
+    }
+    if (!model->selected() || model->selected_id <= 0) return;
+    const int stepped = model->selected_id;
+    const uint16_t before = param_get(stepped);
+    model->step(step);
+    const uint16_t after = param_get(stepped);
+    if (param_kind(stepped) == KIND_PROGRAM && after != before) {
+        param_write_now(stepped, after);
+        param_notify(stepped);
+    }
+}
+
+void effect_page_state::shown() {
+    if (!returning) back_to = strip_return_handover();
+    refresh_edit_mark();
 }
 
 // ---- Page hooks ---------------------------------------------------------------------------------
@@ -358,12 +257,7 @@ void build_dialogs(effect_page_state* st) {
 
 void effect_create(QWidget* page, int) {
     auto* st = new effect_page_state(page);
-    const strip_page_areas areas = strip_page_build_frame(
-        st, page,
-        [](eq_graph*, eq_band* band, void* data) {
-            static_cast<effect_page_state*>(data)->graph_changed(band);
-        },
-        st);
+    const strip_page_areas areas = st->build_frame();
     QWidget* lower = areas.lower;
     build_effect_block(st, lower);
     separator(lower);
@@ -397,8 +291,7 @@ void effect_create(QWidget* page, int) {
     channel_strip_set_meter_layout(s, METER_LAYOUT_ONE);
     channel_strip_set_meter_range(s, -1, 0, METER_MAX);
     channel_strip_set_meter(s, -1, 0);
-    channel_strip_set_handler(
-        s, [st](channel_strip*, int action, uint32_t) { st->strip_action(action); }, 0);
+    st->send_tiles = st->sends;
 
     // The editing model.
     st->model = new edit_model(st, BLOCK_EFFECT);
@@ -414,12 +307,7 @@ void effect_create(QWidget* page, int) {
     members.insert(members.end(), st->sends.begin(), st->sends.end());
     st->model->set_members(members);
     st->model->set_untyped({st->effect_box, st->param1, st->param2});
-    st->model->add_tab({st->tabs[TAB_HPF], {FX_HP_FREQ, FX_HP_SHAPE, FX_HP_SHAPE}, true});
-    st->model->add_tab({st->tabs[TAB_LPF], {FX_LP_FREQ, FX_LP_SHAPE, FX_LP_SHAPE}, true});
-    for (int b = 0; b < BANDS; ++b)
-        st->model->add_tab({st->tabs[TAB_BAND + b],
-                            {FX_BAND_FREQ + 4 * b, FX_BAND_GAIN + 4 * b, FX_BAND_Q + 4 * b},
-                            false});
+    st->add_eq_tabs();
     param_map_set(st->param1, FX_PARAM1);
     param_map_set(st->param2, FX_PARAM2);
     for (int n = 0; n < AUX_SENDS; ++n)
@@ -440,19 +328,12 @@ void effect_create(QWidget* page, int) {
                      [st] { st->open_program_dialog(); });
     QObject::connect(st->edit_mark, &image_view::clicked, st,
                      [st] { st->open_algorithm_dialog(); });
-    QObject::connect(st->reset, &QAbstractButton::clicked, st, [st] { st->click_reset(); });
-    QObject::connect(st->bypass, &QAbstractButton::clicked, st, [st] { st->click_bypass(); });
+    st->connect_frame();
     QObject::connect(st->input_button, &QAbstractButton::clicked, st,
                      [st] { st->open_overview(); });
-    QObject::connect(st->back, &image_view::clicked, st, [st] { strip_return_go(st->back_to); });
 
     st->retranslate();
     the_page = page;
-}
-
-std::pair<const page_desc*, QWidget*> sub_page(effect_page_state* st) {
-    return st && st->sub_host ? page_host_current(st->sub_host)
-                              : std::pair<const page_desc*, QWidget*>{nullptr, nullptr};
 }
 
 void effect_enter(QWidget* page, int arg) {
@@ -474,10 +355,7 @@ void effect_enter(QWidget* page, int arg) {
         st->algorithm_dialog->set_choice_text(k, QString::fromUtf8(name));
     }
 
-    const uint16_t first = param_id(BLOCK_EFFECT, arg, 0);
-    param_request_count(first, EFFECT_SUBS);
-    for (int sub = 0; sub < EFFECT_SUBS; ++sub)
-        param_notify(first + sub);
+    st->request_strip();
     param_notify(PARAM_EFFECT_PROGRAM_FIRST);
     param_notify(PARAM_EFFECT_PROGRAM_FIRST + 1);
     param_request(PARAM_EFFECT_PROGRAM_FIRST);
@@ -491,83 +369,24 @@ void effect_enter(QWidget* page, int arg) {
     st->model->clear();
     st->refresh_edit_mark();
     st->sub_host->hide();
-    if (auto [desc, sub] = sub_page(st); desc && desc->enter) desc->enter(sub, arg);
+    if (auto [desc, sub] = page_host_current(st->sub_host); desc && desc->enter)
+        desc->enter(sub, arg);
 }
 
-void effect_show(QWidget* page) {
-    effect_page_state* st = page_record<effect_page_state>(page);
-    if (!st) return;
-    if (!st->returning) st->back_to = strip_return_handover();
-    st->model->clear();
-    st->model->drag_step = 0;
-    st->refresh_edit_mark();
-}
-
+// The dialogs and the overview close with the page.
 void effect_leave(QWidget* page) {
+    strip_page_leave(page);
     effect_page_state* st = page_record<effect_page_state>(page);
     if (!st) return;
-    st->meters.stop();
-    text_entry_hide_icon();
     st->program_dialog->hide();
     st->algorithm_dialog->hide();
-    if (auto [desc, sub] = sub_page(st); desc && desc->leave) desc->leave(sub);
     st->sub_host->hide();
-}
-
-void effect_encoder(QWidget* page, int source, int step) {
-    effect_page_state* st = page_record<effect_page_state>(page);
-    if (!st || source != 0) return;
-    edit_model* m = st->model;
-    if (m->selected() == st->effect_box) {
-        m->selected_id = st->program_id();
-        m->drag_step = static_cast<int16_t>(param_coarse_step(st->program_id()));
-    }
-    if (m->selected() && m->selected_id > 0) {
-        const int id = m->selected_id;
-        const uint16_t before = param_get(id);
-        m->step(step);
-        // A program change takes effect at once, not at the next write pass.
-        const uint16_t after = param_get(id);
-        if (param_kind(id) == KIND_PROGRAM && after != before) {
-            param_write_now(id, after);
-            param_notify(id);
-        }
-    }
-    auto [desc, sub] = sub_page(st);
-    sub_page_encoder(desc, sub, source, step);
-}
-
-void effect_param_changed(QWidget* page, uint16_t id, uint16_t value, bool from_device) {
-    effect_page_state* st = page_record<effect_page_state>(page);
-    if (!st) return;
-    st->on_param(id, value, from_device);
-    if (auto [desc, sub] = sub_page(st); desc && desc->param_changed)
-        desc->param_changed(sub, id, value, from_device);
-}
-
-void effect_name_changed(QWidget* page, int slot, const char* text) {
-    effect_page_state* st = page_record<effect_page_state>(page);
-    if (!st) return;
-    if (slot == strip_slot(STRIP_EFFECT, st->index))
-        st->set_tag_text(text && text[0] ? text : strip_long_name(STRIP_EFFECT, st->index));
-    if (auto [desc, sub] = sub_page(st); desc && desc->name_changed)
-        desc->name_changed(sub, slot, text);
 }
 
 }  // namespace
 
-const page_desc effect_page_desc = {PAGE_EFX,
-                                    "efx",
-                                    effect_create,
-                                    effect_leave,
-                                    effect_show,
-                                    effect_enter,
-                                    nullptr,
-                                    effect_encoder,
-                                    nullptr,
-                                    effect_param_changed,
-                                    effect_name_changed,
-                                    nullptr};
+const page_desc effect_page_desc =
+    strip_page_desc(PAGE_EFX, "efx", effect_create, effect_leave, effect_enter);
 
 QWidget* effect_page_get() {
     return the_page;

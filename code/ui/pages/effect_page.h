@@ -8,8 +8,7 @@
 #include <QWidget>
 #include <array>
 
-#include "pages/meter_driver.h"
-#include "pages/strip_page_frame.h"
+#include "pages/strip_page_behaviour.h"
 
 class box_label;
 class effect_dialog;
@@ -21,14 +20,11 @@ inline constexpr int EFFECT_SEND_MAIN_R = 7;
 inline constexpr int EFFECT_USER_PROGRAM_FIRST = 17;  // programs 17..32 are user programs
 
 // The private record of the effect page.
-class effect_page_state : public QObject, public strip_page_frame {
+class effect_page_state : public strip_page_state {
     Q_OBJECT
   public:
     explicit effect_page_state(QWidget* page);
-    ~effect_page_state() override;
 
-    QWidget* page;
-    int index = 0;
     param_tile* effect_box = nullptr;
     param_tile* param1 = nullptr;
     param_tile* param2 = nullptr;
@@ -40,9 +36,7 @@ class effect_page_state : public QObject, public strip_page_frame {
     std::array<param_tile*, EFFECT_SENDS> sends{};
     bool returning = false;        // the input page is navigating back here
     bool program_loading = false;  // a confirmed type's parameters are being written
-    meter_driver meters;
 
-    uint16_t id(int sub) const;
     uint16_t program_id() const;
     int program() const;
     // The type stored on this effect's strip.
@@ -51,18 +45,14 @@ class effect_page_state : public QObject, public strip_page_frame {
     void retranslate();
     void refresh_program_title();
     void refresh_edit_mark();
-    void set_tag_text(const char* text);
-    void strip_action(int action);
-    void rename();
-    void graph_changed(eq_band* band);
-    void click_reset();
-    void click_bypass();
     void open_overview();
     void open_program_dialog();
     void open_algorithm_dialog();
     void confirm_program(int k);
     void confirm_algorithm(int k);
-    void on_param(uint16_t id, uint16_t value, bool from_device);
+    bool own_param(uint16_t id, uint16_t value, bool from_device) override;
+    void step(int step) override;
+    void shown() override;
 };
 
 extern const page_desc effect_page_desc;

@@ -10,6 +10,8 @@
 #include "core/lang.h"
 #include "pages/device_list_overlay.h"
 #include "pages/page_framework.h"
+#include "protocol/param_table.h"
+#include "values/value_kinds.h"
 #include "values/value_step.h"
 #include "widgets/theme.h"
 #include "widgets/ui_kit.h"
@@ -37,6 +39,14 @@ constexpr char IMG_ONLINE[] = "res/common/img_online.png";
 constexpr char IMG_OFFLINE[] = "res/common/img_offline.png";
 
 QPointer<global_bar> the_bar;
+
+// The bar follows every fader level stored in the table, whoever stores it.
+struct fader_watch final : param_watch {
+    void param_changed(uint16_t id, uint16_t value) override {
+        if (param_kind(id) == KIND_FADER)
+            global_bar_set_fader(param_block(id), param_index(id), level_db(value));
+    }
+} faders;
 
 QString layer_text(int layer) {
     return QString::asprintf(::tr("分层%d"), layer + 1);
@@ -173,6 +183,7 @@ global_bar::global_bar(QWidget* parent) : QWidget(parent) {
 }
 
 global_bar::~global_bar() {
+    param_watch_remove(&faders);
     radio_group_free(group_);
 }
 
@@ -213,6 +224,8 @@ void global_bar::retranslate() {
 // ---- Public -----------------------------------------------------------------------------------
 
 global_bar* global_bar_create(QWidget* parent) {
+    // Again after a reset of the table, which drops its watchers.
+    param_watch_add(&faders);
     if (the_bar) return the_bar;
     auto* bar = new global_bar(parent);
     if (auto* box = parent ? qobject_cast<QBoxLayout*>(parent->layout()) : nullptr) {

@@ -70,6 +70,7 @@ class global_bar : public QWidget {
 
 // Builds the bar inside `parent` (the main column, before the page host); a parent with a box
 // layout gets the bar appended to it. Only one bar exists: a second call returns the first.
+// The bar's faders follow the levels stored in the parameter table (its param_watch).
 global_bar* global_bar_create(QWidget* parent);
 // The bar, or null when none was built (every function below then does nothing).
 global_bar* global_bar_get();

@@ -7,8 +7,8 @@
 #include "core/app_state.h"
 #include "core/assets.h"
 #include "model/strip_model.h"
-#include "pages/global_bar.h"
 #include "pages/meter_driver.h"
+#include "pages/strip_page_behaviour.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
@@ -156,10 +156,7 @@ home_tile::home_tile(int type, int index, QWidget* parent)
     fader_->setAttribute(Qt::WA_NoMousePropagation);
     connect(fader_, &fader::valueChanged, this, [this](int32_t tenths) {
         const uint16_t id = strip_fader_param(type_, index_);
-        const uint16_t raw = value_from_display(KIND_FADER, tenths / 10.0);
-        const uint16_t v = static_cast<uint16_t>((param_get(id) & LEVEL_FLAGS) | raw);
-        param_set(id, v);
-        global_bar_set_fader(type_, index_, level_db(v));
+        param_set(id, strip_fader_word(id, tenths));
     });
 
     level_ = obj_add_floating(new QLabel(QStringLiteral("-118.0\ndB")), area);

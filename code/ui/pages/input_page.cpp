@@ -7,7 +7,6 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "model/strip_model.h"
-#include "pages/global_bar.h"
 #include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
@@ -36,9 +35,6 @@ namespace {
 QPointer<QWidget> the_page;
 
 constexpr int CHANNEL_SUBS = PARAM_CHANNEL_SUBS;  // 58
-constexpr int RESET_FIRST_SUB = CH_EQ_ON;         // 32..57: equaliser and dynamics
-constexpr int RESET_LAST_SUB = 57;
-constexpr int BANDS = STRIP_PAGE_BANDS;
 constexpr int AUX_SENDS = STRIP_PAGE_AUX_SENDS;
 constexpr int PAN_CENTRE = 100;
 constexpr int PAN_LEFT = 0;
@@ -58,20 +54,13 @@ constexpr int PAN_GLOW_SPREAD = 5;
 constexpr char KNOB_GREY[] = "res/assets/slider/normal/img_slider_grey.png";
 constexpr char KNOB_GREEN[] = "res/assets/slider/normal/img_slider_green.png";
 
-constexpr int TAB_HPF = STRIP_PAGE_TAB_HPF;
-constexpr int TAB_LPF = STRIP_PAGE_TAB_LPF;
-constexpr int TAB_BAND = STRIP_PAGE_TAB_BAND;
+static_assert(STRIP_PAGE_INPUT.main_tile == INPUT_SEND_MAIN_L);
 
 }  // namespace
 
 // ---- input_page_state ---------------------------------------------------------------------------
 
-input_page_state::input_page_state(QWidget* p)
-    : QObject(p),
-      page(p),
-      meters([this](size_t, int which, uint8_t level) { feed_meter(which, level); }) {}
-
-input_page_state::~input_page_state() = default;
+input_page_state::input_page_state(QWidget* p) : strip_page_state(p, STRIP_PAGE_INPUT) {}
 
 bool input_page_state::configured_pair() const {
     return strip_is_stereo(STRIP_CHANNEL, channel);
@@ -104,10 +93,6 @@ void input_page_state::retranslate() {
     refresh_send_titles();
 }
 
-void input_page_state::set_tag_text(const char* text) {
-    strip_page_set_tag_text(strip, text);
-}
-
 void input_page_state::apply_strip_look() {
     const bool pair = configured_pair();
     box_look look = strip->name_tag()->look();
@@ -125,78 +110,17 @@ void input_page_state::apply_strip_look() {
     channel_strip_set_meter(strip, -1, 0);
 }
 
-void input_page_state::strip_action(int action) {
-    auto id = [this](int sub) { return param_id(BLOCK_CHANNEL, channel, sub); };
+void input_page_state::own_strip_action(int action) {
     switch (action) {
-        case STRIP_ACTION_ENTER:
-            nav_to(PAGE_HOME_LAYER, LAYER_ARG_CURRENT);
-            break;
-        case STRIP_ACTION_MUTE:
-            param_set(id(CH_ON), channel_strip_is_muted(strip) ? 0 : 1);
-            break;
-        case STRIP_ACTION_LISTEN:
-            param_set(id(CH_SOLO_L), channel_strip_is_listening(strip)
-                                         ? LEVEL_ON_UNITY
-                                         : level_turned_off(param_get(id(CH_SOLO_L))));
-            break;
         case STRIP_ACTION_PHANTOM:
             param_set(id(CH_PHANTOM), channel_strip_is_phantom_on(strip) ? 1 : 0);
-            break;
-        case STRIP_ACTION_NAME:
-            rename();
             break;
         case STRIP_ACTION_PAN:
             param_set(id(CH_PAN), value_from_display(KIND_PAN, channel_strip_get_pan(strip)));
             break;
-        case STRIP_ACTION_FADER: {
-            const uint16_t raw =
-                value_from_display(KIND_FADER, fader_get_value(strip->strip_fader()) / 10.0);
-            const uint16_t v = static_cast<uint16_t>((param_get(id(CH_FADER)) & LEVEL_FLAGS) | raw);
-            param_set_quiet(id(CH_FADER), v);
-            global_bar_set_fader(BLOCK_CHANNEL, channel, level_db(v));
-            break;
-        }
         default:
             break;
     }
-}
-
-void input_page_state::rename() {
-    strip_page_rename(this, this, STRIP_CHANNEL, channel, [this](int i, const char* name) {
-        if (i == channel) set_tag_text(name);
-    });
-}
-
-void input_page_state::graph_changed(eq_band* band) {
-    auto id = [this](int sub) { return param_id(BLOCK_CHANNEL, channel, sub); };
-    int tab = -1;
-    if (band == graph->hpf()) {
-        param_set(id(CH_HP_FREQ), value_from_display(KIND_HP_FREQ, eq_band_get_freq(*band)));
-        tab = TAB_HPF;
-    } else if (band == graph->lpf()) {
-        param_set(id(CH_LP_FREQ), value_from_display(KIND_LP_FREQ, eq_band_get_freq(*band)));
-        tab = TAB_LPF;
-    } else {
-        for (int b = 0; b < BANDS; ++b) {
-            if (graph->band(b) != band) continue;
-            const double freq = band->freq, gain_db = band->gain;
-            param_set(id(CH_BAND_FREQ + 4 * b), value_from_display(KIND_BAND_FREQ, freq));
-            param_set(id(CH_BAND_GAIN + 4 * b), value_from_display(KIND_BAND_GAIN, gain_db));
-            tab = TAB_BAND + b;
-        }
-    }
-    if (tab >= 0) model->check(tabs[tab]);
-}
-
-void input_page_state::click_reset() {
-    for (int sub = RESET_FIRST_SUB; sub <= RESET_LAST_SUB; ++sub) {
-        const uint16_t id = param_id(BLOCK_CHANNEL, channel, sub);
-        param_set(id, param_default(id));
-    }
-}
-
-void input_page_state::click_bypass() {
-    param_set_quiet(param_id(BLOCK_CHANNEL, channel, CH_EQ_ON), bypass->isChecked() ? 0 : 1);
 }
 
 void input_page_state::click_link() {
@@ -214,11 +138,9 @@ void input_page_state::click_link() {
         const int partner = channel ^ 1;
         for (int sub = 0; sub < CHANNEL_SUBS; ++sub) {
             const uint16_t from = param_id(BLOCK_CHANNEL, channel, sub);
-            const int kind = param_kind(from);
-            if (kind == KIND_PAN) continue;
+            if (param_kind(from) == KIND_PAN) continue;
             const uint16_t v = param_get(from);
             param_set_quiet(param_id(BLOCK_CHANNEL, partner, sub), v);
-            if (kind == KIND_FADER) global_bar_set_fader(BLOCK_CHANNEL, partner, level_db(v));
         }
         pan_to(even, PAN_LEFT);
         pan_to(odd, PAN_RIGHT);
@@ -234,92 +156,57 @@ void input_page_state::click_dynamics() {
     model->clear();
 }
 
-void input_page_state::on_param(uint16_t id, uint16_t value, bool) {
-    if (id == PARAM_STEREO_LINK_CHANNEL) {
+bool input_page_state::own_param(uint16_t changed, uint16_t value, bool) {
+    if (changed == PARAM_STEREO_LINK_CHANNEL) {
         link->setChecked(stereo_link_get(BLOCK_CHANNEL, channel));
-        return;
+        return true;
     }
-    if (param_block(id) != BLOCK_CHANNEL) return;
-    const int index = param_index(id), sub = param_sub(id);
-    auto show_send = [id, value](param_tile* t) {
-        param_tile_set_value(t, param_text(id));
-        param_tile_set_p(t, level_on_flag(value));
-    };
-    if (index == channel + 1 && sub == CH_SEND_MAIN_R && configured_pair()) {
-        show_send(sends[INPUT_SEND_MAIN_R]);
-        return;
+    if (param_block(changed) != BLOCK_CHANNEL) return false;
+    const int at = param_index(changed), sub = param_sub(changed);
+    auto show_send = [changed, value](param_tile* t) { strip_page_show_send(t, changed, value); };
+    // A configured pair shows the partner's right main send as its own.
+    if (sub == CH_SEND_MAIN_R && configured_pair()) {
+        if (at == channel + 1) show_send(sends[INPUT_SEND_MAIN_R]);
+        return at == channel || at == channel + 1;
     }
-    if (index != channel) return;
-    const int kind = param_kind(id);
+    if (at != channel) return false;
     switch (sub) {
         case CH_PHANTOM:
             channel_strip_set_phantom(strip, value != 0);
             break;
         case CH_GAIN:
-            param_tile_set_value(gain, param_text(id));
+            param_tile_set_value(gain, param_text(changed));
             break;
         case CH_POLARITY:
-            param_tile_set_value(phase, param_text(id));
-            break;
-        case CH_ON:
-            channel_strip_set_mute(strip, value == 0);
+            param_tile_set_value(phase, param_text(changed));
             break;
         case CH_PAN:
-            param_tile_set_value(balance, param_text(id));
-            channel_strip_set_pan(strip, static_cast<int>(param_display_value(id)));
-            break;
-        case CH_FADER:
-            channel_strip_set_fader(strip, param_scaled(id));
-            break;
-        case CH_SEND_MAIN_L:
-            show_send(sends[INPUT_SEND_MAIN_L]);
-            break;
-        case CH_SEND_MAIN_R:
-            if (!configured_pair()) show_send(sends[INPUT_SEND_MAIN_R]);
-            break;
-        case CH_SOLO_L:
-            channel_strip_set_listen(strip, level_is_audible(value));
+            param_tile_set_value(balance, param_text(changed));
+            channel_strip_set_pan(strip, static_cast<int>(param_display_value(changed)));
             break;
         case CH_SEND_FX:
         case CH_SEND_FX + 1:
             show_send(sends[AUX_SENDS + sub - CH_SEND_FX]);
             break;
-        case CH_EQ_ON:
-            bypass->setChecked(value == 0);
-            break;
-        case CH_HP_SHAPE:
-            strip_page_show_filter_type(this, TAB_HPF, graph->hpf(), value);
-            break;
-        case CH_HP_FREQ:
-            strip_page_show_filter_freq(this, TAB_HPF, graph->hpf(), id);
-            break;
-        case CH_LP_SHAPE:
-            strip_page_show_filter_type(this, TAB_LPF, graph->lpf(), value);
-            break;
-        case CH_LP_FREQ:
-            strip_page_show_filter_freq(this, TAB_LPF, graph->lpf(), id);
-            break;
         default:
-            if (sub >= CH_SEND_AUX && sub < CH_SEND_AUX + AUX_SENDS) {
-                show_send(sends[sub - CH_SEND_AUX]);
-            } else if (sub >= CH_BAND_TYPE && sub < CH_BAND_TYPE + 4 * BANDS &&
-                       kind >= KIND_BAND_FREQ && kind <= KIND_BAND_Q) {
-                strip_page_show_band_value(this, (sub - CH_BAND_TYPE) / 4, id);
-            }
-            break;
+            return false;
     }
+    return true;
 }
 
-void input_page_state::feed_meter(int which, uint8_t level) {
-    if (channel == METER_MERGE_CHANNEL) {
-        if (const auto other = strip_meter_param(STRIP_CHANNEL, METER_MERGE_PARTNER)) {
-            const uint16_t v = meter_word(other->id);
-            const uint8_t partner =
-                static_cast<uint8_t>(which == 1 || other->high_byte ? v >> 8 : v & 0xFF);
-            if (static_cast<int8_t>(partner) > static_cast<int8_t>(level)) level = partner;
-        }
+void input_page_state::shown() {
+    back_to = strip_return_handover();
+}
+
+uint8_t input_page_state::meter_level(int which, uint8_t level) {
+    if (channel != METER_MERGE_CHANNEL) return level;
+    if (const auto other = strip_meter_param(STRIP_CHANNEL, METER_MERGE_PARTNER)) {
+        const uint16_t v = meter_word(other->id);
+        const uint8_t partner =
+            static_cast<uint8_t>(which == 1 || other->high_byte ? v >> 8 : v & 0xFF);
+        if (static_cast<int8_t>(partner) > static_cast<int8_t>(level)) level = partner;
     }
-    channel_strip_step_meter(strip, which, level);
+    return level;
 }
 
 // ---- Page hooks ---------------------------------------------------------------------------------
@@ -328,12 +215,7 @@ namespace {
 
 void input_create(QWidget* page, int) {
     auto* st = new input_page_state(page);
-    const strip_page_areas areas = strip_page_build_frame(
-        st, page,
-        [](eq_graph*, eq_band* band, void* data) {
-            static_cast<input_page_state*>(data)->graph_changed(band);
-        },
-        st);
+    const strip_page_areas areas = st->build_frame();
     QWidget* lower = areas.lower;
     QWidget* left =
         strip_page_box(lower, size_pct(36), size_pct(100), FLEX_COLUMN, FLEX_START, FLEX_CENTER, 4);
@@ -376,8 +258,7 @@ void input_create(QWidget* page, int) {
     s->pan_slider()->setCheckable(true);
     s->pan_slider()->set_checked_glow(rgb565(COLOR_PAN_GLOW), PAN_GLOW_WIDTH, PAN_GLOW_SPREAD,
                                       PAN_GLOW_OPA);
-    channel_strip_set_handler(
-        s, [st](channel_strip*, int action, uint32_t) { st->strip_action(action); }, 0);
+    st->send_tiles = st->sends;
 
     // The editing model.
     st->model = new edit_model(st, BLOCK_CHANNEL);
@@ -392,12 +273,7 @@ void input_create(QWidget* page, int) {
     members.insert(members.end(), st->sends.begin(), st->sends.end());
     st->model->set_members(members);
     st->model->set_untyped({st->phase});
-    st->model->add_tab({st->tabs[TAB_HPF], {CH_HP_FREQ, CH_HP_SHAPE, CH_HP_SHAPE}, true});
-    st->model->add_tab({st->tabs[TAB_LPF], {CH_LP_FREQ, CH_LP_SHAPE, CH_LP_SHAPE}, true});
-    for (int b = 0; b < BANDS; ++b)
-        st->model->add_tab({st->tabs[TAB_BAND + b],
-                            {CH_BAND_FREQ + 4 * b, CH_BAND_GAIN + 4 * b, CH_BAND_Q + 4 * b},
-                            false});
+    st->add_eq_tabs();
     param_map_set(st->gain, CH_GAIN);
     param_map_set(st->balance, CH_PAN);
     param_map_set(s->pan_slider(), CH_PAN);
@@ -414,19 +290,12 @@ void input_create(QWidget* page, int) {
         param_tile* t = st->sends[n];
         press_watch_add(t, {nullptr, [st, t] { st->model->toggle_on_flag(t); }, nullptr});
     }
-    QObject::connect(st->reset, &QAbstractButton::clicked, st, [st] { st->click_reset(); });
-    QObject::connect(st->bypass, &QAbstractButton::clicked, st, [st] { st->click_bypass(); });
+    st->connect_frame();
     QObject::connect(st->link, &QAbstractButton::clicked, st, [st] { st->click_link(); });
     QObject::connect(st->dynamics, &QAbstractButton::clicked, st, [st] { st->click_dynamics(); });
-    QObject::connect(st->back, &image_view::clicked, st, [st] { strip_return_go(st->back_to); });
 
     st->retranslate();
     the_page = page;
-}
-
-std::pair<const page_desc*, QWidget*> sub_page(input_page_state* st) {
-    return st && st->sub_host ? page_host_current(st->sub_host)
-                              : std::pair<const page_desc*, QWidget*>{nullptr, nullptr};
 }
 
 void input_enter(QWidget* page, int arg) {
@@ -440,15 +309,11 @@ void input_enter(QWidget* page, int arg) {
     st->retranslate();
     st->apply_strip_look();
 
-    const uint16_t first = param_id(BLOCK_CHANNEL, arg, 0);
-    param_request_count(first, CHANNEL_SUBS);
-    for (int sub = 0; sub < CHANNEL_SUBS; ++sub) {
-        if (sub == CH_SEND_MAIN_R && st->configured_pair()) {
-            const uint16_t partner = param_id(BLOCK_CHANNEL, arg + 1, CH_SEND_MAIN_R);
-            param_request(partner);
-            param_notify(partner);
-        }
-        param_notify(first + sub);
+    st->request_strip();
+    if (st->configured_pair()) {
+        const uint16_t partner = param_id(BLOCK_CHANNEL, arg + 1, CH_SEND_MAIN_R);
+        param_request(partner);
+        param_notify(partner);
     }
     param_notify(PARAM_STEREO_LINK_CHANNEL);
     panel_refresh_all();
@@ -468,51 +333,10 @@ void input_enter(QWidget* page, int arg) {
     st->model->clear();
 }
 
-void input_show(QWidget* page) {
-    input_page_state* st = page_record<input_page_state>(page);
-    if (!st) return;
-    st->back_to = strip_return_handover();
-    st->model->clear();
-    st->model->drag_step = 0;
-    if (auto [desc, sub] = sub_page(st); desc && desc->show) desc->show(sub);
-}
-
-void input_leave(QWidget* page) {
-    input_page_state* st = page_record<input_page_state>(page);
-    if (!st) return;
-    st->meters.stop();
-    text_entry_hide_icon();
-    if (auto [desc, sub] = sub_page(st); desc && desc->leave) desc->leave(sub);
-}
-
-void input_encoder(QWidget* page, int source, int step) {
-    input_page_state* st = page_record<input_page_state>(page);
-    if (!st || source != 0) return;
-    st->model->step(step);
-    auto [desc, sub] = sub_page(st);
-    sub_page_encoder(desc, sub, source, step);
-}
-
-void input_param_changed(QWidget* page, uint16_t id, uint16_t value, bool from_device) {
-    input_page_state* st = page_record<input_page_state>(page);
-    if (!st) return;
-    st->on_param(id, value, from_device);
-    if (param_block(id) != BLOCK_CHANNEL || param_index(id) != st->channel) return;
-    if (auto [desc, sub] = sub_page(st); desc && desc->param_changed)
-        desc->param_changed(sub, id, value, from_device);
-}
-
-void input_name_changed(QWidget* page, int slot, const char* text) {
-    input_page_state* st = page_record<input_page_state>(page);
-    if (!st || slot != strip_slot(STRIP_CHANNEL, st->channel)) return;
-    st->set_tag_text(text && text[0] ? text : strip_long_name(STRIP_CHANNEL, st->channel));
-}
-
 }  // namespace
 
-const page_desc input_page_desc = {
-    PAGE_INPUT, "input",       input_create, input_leave,         input_show,         input_enter,
-    nullptr,    input_encoder, nullptr,      input_param_changed, input_name_changed, nullptr};
+const page_desc input_page_desc =
+    strip_page_desc(PAGE_INPUT, "input", input_create, strip_page_leave, input_enter);
 
 QWidget* input_page_get() {
     return the_page;

@@ -6,8 +6,7 @@
 #include <QWidget>
 #include <array>
 
-#include "pages/meter_driver.h"
-#include "pages/strip_page_frame.h"
+#include "pages/strip_page_behaviour.h"
 
 inline constexpr int INPUT_TABS = STRIP_PAGE_TABS;
 inline constexpr int INPUT_SENDS = 10;  // aux 1..6, effect 1..2, main left, main right
@@ -15,21 +14,18 @@ inline constexpr int INPUT_SEND_MAIN_L = 8;
 inline constexpr int INPUT_SEND_MAIN_R = 9;
 
 // The private record of the input page.
-class input_page_state : public QObject, public strip_page_frame {
+class input_page_state : public strip_page_state {
     Q_OBJECT
   public:
     explicit input_page_state(QWidget* page);
-    ~input_page_state() override;
 
-    QWidget* page;
-    int channel = 0;
+    int& channel = index;
     param_tile* gain = nullptr;
     param_tile* balance = nullptr;
     param_tile* phase = nullptr;
     std::array<param_tile*, INPUT_SENDS> sends{};
     strip_button* link = nullptr;
     strip_button* dynamics = nullptr;
-    meter_driver meters;
 
     // The channel is the first of a configured stereo pair.
     bool configured_pair() const;
@@ -40,16 +36,12 @@ class input_page_state : public QObject, public strip_page_frame {
     void retranslate();
     void refresh_send_titles();
     void apply_strip_look();
-    void set_tag_text(const char* text);
-    void strip_action(int action);
-    void rename();
-    void graph_changed(eq_band* band);
-    void click_reset();
-    void click_bypass();
     void click_link();
     void click_dynamics();
-    void on_param(uint16_t id, uint16_t value, bool from_device);
-    void feed_meter(int which, uint8_t level);
+    void own_strip_action(int action) override;
+    bool own_param(uint16_t id, uint16_t value, bool from_device) override;
+    void shown() override;
+    uint8_t meter_level(int which, uint8_t level) override;
 };
 
 extern const page_desc input_page_desc;

@@ -6,7 +6,7 @@
 #include "core/app_state.h"
 #include "core/lang.h"
 #include "model/strip_model.h"
-#include "pages/global_bar.h"
+#include "pages/strip_page_behaviour.h"
 #include "protocol/param_table.h"
 #include "values/strip_buttons.h"
 #include "values/value_format.h"
@@ -213,15 +213,9 @@ void layer_page_state::strip_action(channel_strip* s, int action) {
                 param_set_quiet(param_id(type, n, CH_PAN),
                                 value_from_display(KIND_PAN, channel_strip_get_pan(s)));
             break;
-        case STRIP_ACTION_FADER: {
-            const uint16_t id = param_id(type, n, subs.fader);
-            const uint16_t raw =
-                value_from_display(KIND_FADER, fader_get_value(s->strip_fader()) / 10.0);
-            const uint16_t v = static_cast<uint16_t>((param_get(id) & LEVEL_FLAGS) | raw);
-            param_set_quiet(id, v);
-            global_bar_set_fader(type, n, level_db(v));
+        case STRIP_ACTION_FADER:
+            strip_fader_moved(param_id(type, n, subs.fader), s->strip_fader());
             break;
-        }
         default:
             break;
     }

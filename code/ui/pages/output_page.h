@@ -8,44 +8,33 @@
 #include <QObject>
 #include <QWidget>
 
-#include "pages/meter_driver.h"
-#include "pages/strip_page_frame.h"
+#include "pages/strip_page_behaviour.h"
 
 inline constexpr int OUTPUT_BANDS = 7;
 inline constexpr int OUTPUT_TABS = STRIP_PAGE_TAB_BAND + OUTPUT_BANDS;
 
 // The private record of the output page.
-class output_page_state : public QObject, public strip_page_frame {
+class output_page_state : public strip_page_state {
     Q_OBJECT
   public:
     explicit output_page_state(QWidget* page);
-    ~output_page_state() override;
 
-    QWidget* page;
-    int index = 0;
     param_tile* delay = nullptr;
     param_tile* phase = nullptr;
     param_tile* shift = nullptr;
     strip_button* limiter_button = nullptr;
     strip_button* input_button = nullptr;
     strip_button* group_button = nullptr;  // the aux-follow editor, main output only
-    meter_driver meters;
 
-    uint16_t id(int sub) const;
     bool is_main() const;
 
     void retranslate();
     void apply_strip_look();
     void show_members(uint16_t mask);
-    void strip_action(int action);
-    void rename();
-    void graph_changed(eq_band* band);
-    void click_reset();
-    void click_bypass();
     // Shows sub-page `id` (17, 18 or 19) over the page, for this output.
     void open_sub_page(int id);
     void open_overview();
-    void on_param(uint16_t id, uint16_t value, bool from_device);
+    bool own_param(uint16_t id, uint16_t value, bool from_device) override;
 };
 
 extern const page_desc output_page_desc;

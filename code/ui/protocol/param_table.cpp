@@ -1,5 +1,6 @@
 #include "protocol/param_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/app_state.h"
@@ -152,13 +153,14 @@ struct table_state {
 
 table_state state;
 hook_slot<param_hooks> hooks;
-param_watch* watcher = nullptr;
+std::array<param_watch*, PARAM_WATCHERS_MAX> watchers{};
 
 void value_put(int id, uint16_t value) {
     uint16_t& slot = state.values[static_cast<size_t>(id)];
     if (slot == value) return;
     slot = value;
-    if (watcher) watcher->param_changed(static_cast<uint16_t>(id), value);
+    for (param_watch* w : watchers)
+        if (w) w->param_changed(static_cast<uint16_t>(id), value);
 }
 
 bool id_valid(int id) {
@@ -361,8 +363,22 @@ std::span<const uint16_t, PARAM_COUNT> param_values() {
     return std::span<const uint16_t, PARAM_COUNT>(state.values);
 }
 
+bool param_watch_add(param_watch* watch) {
+    if (!watch || std::find(watchers.begin(), watchers.end(), watch) != watchers.end())
+        return watch != nullptr;
+    auto free = std::find(watchers.begin(), watchers.end(), nullptr);
+    if (free == watchers.end()) return false;
+    *free = watch;
+    return true;
+}
+
+void param_watch_remove(param_watch* watch) {
+    std::replace(watchers.begin(), watchers.end(), watch, static_cast<param_watch*>(nullptr));
+}
+
 void param_watch_set(param_watch* watch) {
-    watcher = watch;
+    watchers.fill(nullptr);
+    watchers[0] = watch;
 }
 
 void param_put(int id, uint16_t value) {
@@ -576,5 +592,5 @@ void param_table_reset() {
     state.read_complete = false;
     clear_groups();
     hooks.set(nullptr);
-    watcher = nullptr;
+    watchers.fill(nullptr);
 }

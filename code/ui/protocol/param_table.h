@@ -243,7 +243,8 @@ struct param_hooks {
     virtual void page_param_changed(uint16_t id, uint16_t value, bool from_data_center) {
         (void)id, (void)value, (void)from_data_center;
     }
-    // Moves the global bar's fader of a strip (block 1..4, index) to a level in dB.
+    // A fader level (kind 14) announced with its value, in dB, by strip (block 1..4, index).
+    // The program's global bar follows the stored levels through param_watch instead.
     virtual void global_bar_set_fader(int block, int index, double level_db) {
         (void)block, (void)index, (void)level_db;
     }
@@ -264,14 +265,20 @@ param_hooks& param_hooks_get();
 bool surface_locked();
 
 // Told of every stored value that differs from the one before, whoever stored it (the data
-// center, a page, a partner rule, an import). One watcher: the remote control follows the
-// mixer through it. Only the user-interface thread stores, so it is called there.
+// center, a page, a partner rule, an import). The remote control and the global bar follow
+// the mixer through it. Only the user-interface thread stores, so it is called there.
 struct param_watch {
     virtual ~param_watch() = default;
     virtual void param_changed(uint16_t id, uint16_t value) = 0;
 };
 
-// Installs the watcher (not owned); null removes it.
+inline constexpr int PARAM_WATCHERS_MAX = 4;
+
+// Adds a watcher (not owned) beside the others, once however often; false when all places
+// are taken. The table's reset removes every watcher.
+bool param_watch_add(param_watch* watch);
+void param_watch_remove(param_watch* watch);
+// Installs the one watcher in place of every other; null removes them all.
 void param_watch_set(param_watch* watch);
 
 // ---- Store operations ---------------------------------------------------------------
