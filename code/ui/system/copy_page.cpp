@@ -10,6 +10,7 @@
 #include "model/strip_model.h"
 #include "pages/global_bar.h"
 #include "protocol/engine.h"
+#include "protocol/param_kinds.h"
 #include "protocol/param_table.h"
 #include "system/sys_parts.h"
 #include "widgets/theme.h"
@@ -199,7 +200,8 @@ void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
         for (int i = 0; i < subs; ++i) {
             const uint16_t id = param_id(block, t, i);
             param_set_quiet(id, param_get(param_id(block, s, i)));
-            if (param_kind(id) == 14) global_bar_set_fader(block, t, level_db(param_get(id)));
+            if (param_kind(id) == KIND_FADER)
+                global_bar_set_fader(block, t, level_db(param_get(id)));
         }
     }
     // Only a linked partner checked: nothing was copied, so nothing is reported.
