@@ -10,6 +10,7 @@
 #include "model/strip_model.h"
 #include "pages/strip_return.h"
 #include "pages/sub_page.h"
+#include "protocol/param_kinds.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
 #include "widgets/image_view.h"
@@ -29,8 +30,8 @@ constexpr int GRID_GAP = 4;
 constexpr int BACK_COLUMN = 8;
 constexpr int BACK_ROW = 3;
 constexpr uint32_t OVERVIEW_MS = 50;
-constexpr int KIND_LEVEL_FIRST = 14;
-constexpr int KIND_LEVEL_LAST = 15;
+constexpr int KIND_LEVEL_FIRST = KIND_FADER;
+constexpr int KIND_LEVEL_LAST = KIND_SEND;
 constexpr char IMG_BACK[] = "res/common/img_back.png";
 
 // The overview the next destination is for: the one whose host opened it last.

@@ -18,6 +18,7 @@
 #include "protocol/mode_lock_hooks.h"
 #include "protocol/outbound.h"
 #include "protocol/page_hooks.h"
+#include "protocol/param_kinds.h"
 #include "protocol/param_table.h"
 #include "protocol/system_hooks.h"
 
@@ -91,7 +92,7 @@ void announce(const uint8_t* f, int len, bool from_data_center) {
             if (p.id == PARAM_HEADPHONE && read_complete()) media_hooks_get().headphone_refresh();
         }
         param_hooks_get().page_param_changed(p.id, p.value, from_data_center);
-        if (param_kind(p.id) == 14)
+        if (param_kind(p.id) == KIND_FADER)
             param_hooks_get().global_bar_set_fader(param_block(p.id), param_index(p.id),
                                                    level_db(p.value));
     }

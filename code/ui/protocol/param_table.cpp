@@ -16,16 +16,23 @@ constexpr int8_t UNASSIGNED = -1;
 // Kind of each channel sub-parameter 0..57; bands 38..53, four words each.
 constexpr std::array<int8_t, PARAM_CHANNEL_SUBS> CHANNEL_KINDS = [] {
     std::array<int8_t, PARAM_CHANNEL_SUBS> k{};
-    const int8_t head[38] = {0,  0,  1,  4,  3,          33, 0,  2,  14, 15, 15, 15, 15,
-                             15, 15, 15, 15, 15,         15, 15, 15, 15, 15, 0,  0,  1,
-                             11, 10, 12, 9,  UNASSIGNED, 13, 1,  1,  16, 18, 17, 19};
+    const int8_t head[38] = {
+        KIND_PLAIN,    KIND_PLAIN,    KIND_SWITCH,  KIND_GATE_THRESHOLD, KIND_GAIN,
+        KIND_POLARITY, KIND_PLAIN,    KIND_PAN,     KIND_FADER,          KIND_SEND,
+        KIND_SEND,     KIND_SEND,     KIND_SEND,    KIND_SEND,           KIND_SEND,
+        KIND_SEND,     KIND_SEND,     KIND_SEND,    KIND_SEND,           KIND_SEND,
+        KIND_SEND,     KIND_SEND,     KIND_SEND,    KIND_PLAIN,          KIND_PLAIN,
+        KIND_SWITCH,   KIND_RATIO,    KIND_ATTACK,  KIND_RELEASE,        KIND_THRESHOLD,
+        UNASSIGNED,    KIND_MAKEUP,   KIND_SWITCH,  KIND_SWITCH,         KIND_HP_SHAPE,
+        KIND_HP_FREQ,  KIND_LP_SHAPE, KIND_LP_FREQ,
+    };
     for (int s = 0; s < 38; ++s)
         k[s] = head[s];
     for (int b = 0; b < 4; ++b) {
-        k[38 + 4 * b] = 0;
-        k[39 + 4 * b] = 20;
-        k[40 + 4 * b] = 21;
-        k[41 + 4 * b] = 22;
+        k[38 + 4 * b] = KIND_PLAIN;
+        k[39 + 4 * b] = KIND_BAND_FREQ;
+        k[40 + 4 * b] = KIND_BAND_GAIN;
+        k[41 + 4 * b] = KIND_BAND_Q;
     }
     for (int s = 54; s <= 57; ++s)
         k[s] = UNASSIGNED;
@@ -34,55 +41,62 @@ constexpr std::array<int8_t, PARAM_CHANNEL_SUBS> CHANNEL_KINDS = [] {
 
 constexpr std::array<int8_t, PARAM_AUX_SUBS> AUX_KINDS = [] {
     std::array<int8_t, PARAM_AUX_SUBS> k{};
-    const int8_t head[20] = {14, 33, 0,  34, 0, 32, 1,  11, 10, 12,
-                             9,  13, 15, 15, 1, 1,  16, 18, 17, 19};
+    const int8_t head[20] = {
+        KIND_FADER,     KIND_POLARITY, KIND_PLAIN,   KIND_SHIFT,    KIND_PLAIN,
+        KIND_DELAY,     KIND_SWITCH,   KIND_RATIO,   KIND_ATTACK,   KIND_RELEASE,
+        KIND_THRESHOLD, KIND_MAKEUP,   KIND_SEND,    KIND_SEND,     KIND_SWITCH,
+        KIND_SWITCH,    KIND_HP_SHAPE, KIND_HP_FREQ, KIND_LP_SHAPE, KIND_LP_FREQ,
+    };
     for (int s = 0; s < 20; ++s)
         k[s] = head[s];
     for (int b = 0; b < 7; ++b) {
-        k[20 + 4 * b] = 0;
-        k[21 + 4 * b] = 20;
-        k[22 + 4 * b] = 21;
-        k[23 + 4 * b] = 22;
+        k[20 + 4 * b] = KIND_PLAIN;
+        k[21 + 4 * b] = KIND_BAND_FREQ;
+        k[22 + 4 * b] = KIND_BAND_GAIN;
+        k[23 + 4 * b] = KIND_BAND_Q;
     }
     return k;
 }();
 
 constexpr std::array<int8_t, PARAM_EFFECT_SUBS> EFFECT_KINDS = [] {
     std::array<int8_t, PARAM_EFFECT_SUBS> k{};
-    k[0] = 14;
-    k[1] = 0;
+    k[0] = KIND_FADER;
+    k[1] = KIND_PLAIN;
     for (int s = 2; s <= 13; ++s)
-        k[s] = 15;
-    k[14] = 1;
-    k[15] = 1;
-    k[16] = 16;
-    k[17] = 18;
-    k[18] = 17;
-    k[19] = 19;
+        k[s] = KIND_SEND;
+    k[14] = KIND_SWITCH;
+    k[15] = KIND_SWITCH;
+    k[16] = KIND_HP_SHAPE;
+    k[17] = KIND_HP_FREQ;
+    k[18] = KIND_LP_SHAPE;
+    k[19] = KIND_LP_FREQ;
     for (int b = 0; b < 4; ++b) {
-        k[20 + 4 * b] = 0;
-        k[21 + 4 * b] = 20;
-        k[22 + 4 * b] = 21;
-        k[23 + 4 * b] = 22;
+        k[20 + 4 * b] = KIND_PLAIN;
+        k[21 + 4 * b] = KIND_BAND_FREQ;
+        k[22 + 4 * b] = KIND_BAND_GAIN;
+        k[23 + 4 * b] = KIND_BAND_Q;
     }
     for (int s = 36; s <= 39; ++s)
         k[s] = UNASSIGNED;
-    k[40] = 23;
-    k[41] = 24;
-    k[42] = 25;
+    k[40] = KIND_EFFECT_TYPE;
+    k[41] = KIND_EFFECT_PARAM1;
+    k[42] = KIND_EFFECT_PARAM2;
     k[43] = UNASSIGNED;
     k[44] = UNASSIGNED;
     return k;
 }();
 
-constexpr std::array<int8_t, PARAM_DCA_SUBS> DCA_KINDS = {1, 14, 1, 1, 0, 0, 0, 0, 0};
+constexpr std::array<int8_t, PARAM_DCA_SUBS> DCA_KINDS = {
+    KIND_SWITCH, KIND_FADER, KIND_SWITCH, KIND_SWITCH, KIND_PLAIN,
+    KIND_PLAIN,  KIND_PLAIN, KIND_PLAIN,  KIND_PLAIN,
+};
 
 constexpr uint8_t global_kind(int id) {
-    if (id == PARAM_HEADPHONE) return 15;
-    if (id == 2055) return 1;
-    if (id >= 2056 && id <= 2087) return 37;
-    if (id == 2265 || id == 2266) return 26;
-    return 0;
+    if (id == PARAM_HEADPHONE) return KIND_SEND;
+    if (id == 2055) return KIND_SWITCH;
+    if (id >= 2056 && id <= 2087) return KIND_SETTING;
+    if (id == 2265 || id == 2266) return KIND_PROGRAM;
+    return KIND_PLAIN;
 }
 
 struct block_layout {
@@ -241,7 +255,8 @@ void write(int id, uint16_t v, bool quiet) {
         }
     }
 
-    if (block == BLOCK_CHANNEL && param_kind(id) != 2 && stereo_link_get(BLOCK_CHANNEL, index)) {
+    if (block == BLOCK_CHANNEL && param_kind(id) != KIND_PAN &&
+        stereo_link_get(BLOCK_CHANNEL, index)) {
         const int partner = index ^ 1;
         store_notify(param_id(BLOCK_CHANNEL, partner, sub), v);
         if (sub == CH_SOLO_L) param_store(param_id(BLOCK_CHANNEL, partner, CH_SOLO_R), v);
@@ -282,44 +297,44 @@ bool param_is_volatile(int id) {
 // ---- Kind descriptors -------------------------------------------------------------------
 
 const kind_info kind_infos[KIND_COUNT] = {
-    /* 0 */ {1, 1, 0, 65535, 0, nullptr, 0, 0, 0},
-    /* 1 */ {1, 1, 0, 1, 0, nullptr, 100, 0, 0},
-    /* 2 */ {1, 1, -100, 100, 0, nullptr, 0, 0, 0},
-    /* 3 */ {1, 1, 0, 45, 0, nullptr, 5, 0, 0},
-    /* 4 */ {1, 1, -120, 0, 0, "dB", 5, 0, 0},
+    /* KIND_PLAIN */ {1, 1, 0, 65535, 0, nullptr, 0, 0, 0},
+    /* KIND_SWITCH */ {1, 1, 0, 1, 0, nullptr, 100, 0, 0},
+    /* KIND_PAN */ {1, 1, -100, 100, 0, nullptr, 0, 0, 0},
+    /* KIND_GAIN */ {1, 1, 0, 45, 0, nullptr, 5, 0, 0},
+    /* KIND_GATE_THRESHOLD */ {1, 1, -120, 0, 0, "dB", 5, 0, 0},
     /* 5 */ {},
     /* 6 */ {},
     /* 7 */ {},
     /* 8 */ {},
-    /* 9 */ {10, 5, -800, 100, 1, "dB", 5, 0, 0},
-    /* 10 */ {10, 1, 30, 10000, 1, "mS", 1, 0, 0},
-    /* 11 */ {10, 1, 10, 200, 1, nullptr, 5, 0, 0},
-    /* 12 */ {10, 10, 100, 50000, 0, "mS", 1, 0, 0},
-    /* 13 */ {10, 1, 0, 200, 1, "dB", 0, 0, 0},
-    /* 14 */ {10, 1, -1200, 100, 1, "dB", 1, 0, 0},
-    /* 15 */ {10, 1, -1200, 0, 1, "dB", 1, 0, 0},
-    /* 16 */ {1, 1, 0, 65535, 0, nullptr, 100, 0, 0},
-    /* 17 */ {1, 1, 0, 65535, 0, nullptr, 100, 0, 0},
-    /* 18 */ {10, 1, 196, 200000, 0, "Hz", 0, 0, 0},
-    /* 19 */ {10, 1, 197, 206000, 0, "Hz", 0, 0, 0},
-    /* 20 */ {10, 1, 197, 200000, 0, "Hz", 0, 0, 0},
-    /* 21 */ {10, 1, -120, 120, 1, "dB", 0, 0, 0},
-    /* 22 */ {100, 1, 60, 2808, 2, nullptr, 0, 0, 0},
-    /* 23 */ {1, 1, 1, 32, 0, nullptr, 0, 0, 0},
-    /* 24 */ {1, 1, 0, 65535, 0, nullptr, 0, 0, 0},
-    /* 25 */ {1, 1, 0, 65535, 0, nullptr, 0, 0, 0},
-    /* 26 */ {1, 1, 1, 32, 0, nullptr, 0, 0, 0},
+    /* KIND_THRESHOLD */ {10, 5, -800, 100, 1, "dB", 5, 0, 0},
+    /* KIND_ATTACK */ {10, 1, 30, 10000, 1, "mS", 1, 0, 0},
+    /* KIND_RATIO */ {10, 1, 10, 200, 1, nullptr, 5, 0, 0},
+    /* KIND_RELEASE */ {10, 10, 100, 50000, 0, "mS", 1, 0, 0},
+    /* KIND_MAKEUP */ {10, 1, 0, 200, 1, "dB", 0, 0, 0},
+    /* KIND_FADER */ {10, 1, -1200, 100, 1, "dB", 1, 0, 0},
+    /* KIND_SEND */ {10, 1, -1200, 0, 1, "dB", 1, 0, 0},
+    /* KIND_HP_SHAPE */ {1, 1, 0, 65535, 0, nullptr, 100, 0, 0},
+    /* KIND_LP_SHAPE */ {1, 1, 0, 65535, 0, nullptr, 100, 0, 0},
+    /* KIND_HP_FREQ */ {10, 1, 196, 200000, 0, "Hz", 0, 0, 0},
+    /* KIND_LP_FREQ */ {10, 1, 197, 206000, 0, "Hz", 0, 0, 0},
+    /* KIND_BAND_FREQ */ {10, 1, 197, 200000, 0, "Hz", 0, 0, 0},
+    /* KIND_BAND_GAIN */ {10, 1, -120, 120, 1, "dB", 0, 0, 0},
+    /* KIND_BAND_Q */ {100, 1, 60, 2808, 2, nullptr, 0, 0, 0},
+    /* KIND_EFFECT_TYPE */ {1, 1, 1, 32, 0, nullptr, 0, 0, 0},
+    /* KIND_EFFECT_PARAM1 */ {1, 1, 0, 65535, 0, nullptr, 0, 0, 0},
+    /* KIND_EFFECT_PARAM2 */ {1, 1, 0, 65535, 0, nullptr, 0, 0, 0},
+    /* KIND_PROGRAM */ {1, 1, 1, 32, 0, nullptr, 0, 0, 0},
     /* 27 */ {},
     /* 28 */ {},
     /* 29 */ {},
     /* 30 */ {},
     /* 31 */ {},
-    /* 32 */ {10, 1, 0, 400, 1, "mS", 1, 0, 0},
-    /* 33 */ {1, 1, 0, 1, 0, nullptr, 50, 0, 0},
-    /* 34 */ {1, 1, 0, 3, 0, nullptr, 20, 0, 0},
+    /* KIND_DELAY */ {10, 1, 0, 400, 1, "mS", 1, 0, 0},
+    /* KIND_POLARITY */ {1, 1, 0, 1, 0, nullptr, 50, 0, 0},
+    /* KIND_SHIFT */ {1, 1, 0, 3, 0, nullptr, 20, 0, 0},
     /* 35 */ {},
     /* 36 */ {},
-    /* 37 */ {1, 1, 0, 100, 0, nullptr, 5, 0, 0},
+    /* KIND_SETTING */ {1, 1, 0, 100, 0, nullptr, 5, 0, 0},
 };
 
 const kind_info& kind_info_of(int kind) {
@@ -405,7 +420,7 @@ void param_notify(int id) {
     if (!id_valid(id)) return;
     const uint16_t v = state.values[id];
     hooks.get().page_param_changed(static_cast<uint16_t>(id), v, false);
-    if (param_kind(id) == 14)
+    if (param_kind(id) == KIND_FADER)
         hooks.get().global_bar_set_fader(param_block(id), param_index(id), level_db(v));
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "model/strip_model.h"
+#include "protocol/param_kinds.h"
 #include "protocol/pending.h"
 
 inline constexpr int PARAM_COUNT = 2619;
@@ -174,8 +175,6 @@ bool param_is_volatile(int id);
 
 // ---- Kind descriptors ---------------------------------------------------------------
 
-inline constexpr int KIND_COUNT = 38;  // kinds 0..37
-
 struct kind_info {
     int32_t scale;  // display value x scale = integer in scaled units
     int32_t step;   // fine step in scaled units
@@ -191,13 +190,13 @@ struct kind_info {
 // The raw descriptors, all-zero ones included.
 extern const kind_info kind_infos[KIND_COUNT];
 
-// Descriptor of a kind; kinds above 37 and all-zero descriptors give kind 0's.
+// Descriptor of a kind; kinds outside the table and all-zero descriptors give KIND_PLAIN's.
 const kind_info& kind_info_of(int kind);
 const kind_info& param_kind_info(int id);
 // Knob step of the id's kind: coarse_step, or 5 when that is 0.
 int param_coarse_step(int id);
 
-// ---- Level words (kinds 13..15) -----------------------------------------------------
+// ---- Level words (KIND_MAKEUP .. KIND_SEND) ---------------------------------------------
 
 inline constexpr uint16_t LEVEL_ON_FLAG = 0x8000;
 inline constexpr uint16_t LEVEL_OFF_FLAG = 0x4000;
@@ -296,7 +295,7 @@ void param_store(int id, uint16_t value);
 void param_set(int id, uint16_t value);
 // As param_set without notifying the id itself (its widget already shows the value).
 void param_set_quiet(int id, uint16_t value);
-// Announces the stored value to the current page; kind 14 also moves the global bar.
+// Announces the stored value to the current page; a fader (KIND_FADER) also moves the global bar.
 void param_notify(int id);
 
 // Marks pending-read. Volatile ids are skipped while locked or a mode recall is pending;

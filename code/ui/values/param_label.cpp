@@ -7,6 +7,7 @@
 #include "model/strip_model.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
+#include "values/value_kinds.h"
 
 namespace {
 
@@ -191,9 +192,8 @@ const char* param_label(int id, int effect_type) {
 
 const char* param_value_label(int id, uint16_t raw, int effect_type) {
     const int kind = param_kind(id);
-    if (param_block(id) == BLOCK_EFFECT &&
-        (param_sub(id) == FX_PARAM1 || param_sub(id) == FX_PARAM2))
-        return effect_param_text(effect_type, param_sub(id) == FX_PARAM1 ? 1 : 2, raw);
-    if (kind == 0) return put("%u", raw);
+    if (const int which = kind_behaviour_of(kind).effect_param)
+        return effect_param_text(effect_type, which, raw);
+    if (kind == KIND_PLAIN) return put("%u", raw);
     return value_text(kind, raw);
 }

@@ -8,6 +8,7 @@
 
 #include "core/lang.h"
 #include "protocol/param_table.h"
+#include "values/kind_ops.h"
 #include "values/value_kinds.h"
 
 const filter_slope filter_codes[FILTER_SIDES][FILTER_SLOPES] = {
@@ -188,61 +189,16 @@ const char* generic_text(int kind, uint16_t raw, bool bare) {
     return text_format_at(0, "%d%s", value_round(d), unit);
 }
 
-const char* frequency_text(int kind, uint16_t raw) {
-    const double d = value_display(kind, raw);
-    const int32_t c = value_round(10.0 * d);
-    if (c < 197 || c > 200000) return text_format_at(0, "OFF");
-    if (c <= 999) return text_format_at(0, "%sHz", fixed_of(d, 1).text);
-    if (c <= 9999) return text_format_at(0, "%dHz", value_round(d));
-    const double khz = value_round(d) / 1000.0;
-    return text_format_at(0, "%skHz", number_of(khz, std::chars_format::general, 3).text);
-}
-
-const char* pan_text(uint16_t raw) {
-    const int n = static_cast<int>(std::trunc(value_display(KIND_PAN, raw)));
-    if (n < 0) return text_format_at(0, "L %d%%", -n);
-    if (n == 0) return text_format_at(0, "L = R");
-    return text_format_at(0, "R %d%%", n);
-}
-
 const char* kind_text(int kind, uint16_t raw, bool bare) {
-    switch (kind) {
-        case KIND_PAN:
-            return pan_text(raw);
-        case KIND_RATIO:
-            return text_format_at(0, "1 : %s", fixed_of(raw / 10.0, 1).text);
-        case KIND_MAKEUP:
-        case KIND_FADER:
-        case KIND_SEND:
-            if ((raw & LEVEL_BITS) == 0) return text_format_at(0, "-\u221E");
-            return generic_text(kind, raw, bare);
-        case KIND_HP_SHAPE:
-        case KIND_LP_SHAPE:
-            return filter_text(raw).shape_name;
-        case KIND_HP_FREQ:
-        case KIND_LP_FREQ:
-        case KIND_BAND_FREQ:
-            return frequency_text(kind, raw);
-        case KIND_BAND_GAIN:
-            return text_format_at(0, "%sdB", fixed_of(value_display(kind, raw), 1).text);
-        case KIND_EFFECT_TYPE:
-            return text_format_at(0, "%s", effect_type_name(raw));
-        case KIND_POLARITY:
-            return text_format_at(0, "%s", tr(raw != 0 ? "正相" : "反相"));
-        case KIND_SHIFT:
-            if (raw == 0) return text_format_at(0, "%s", tr("关"));
-            return text_format_at(0, "%d", raw);
-        default:
-            return generic_text(kind, raw, bare);
-    }
+    const auto text = kind_behaviour_of(kind).text;
+    return text ? text(kind, raw, bare) : generic_text(kind, raw, bare);
 }
 
 const char* id_text(int id, bool bare) {
     const int kind = param_kind(id);
     const uint16_t raw = param_get(id);
-    if (kind == KIND_EFFECT_PARAM1 || kind == KIND_EFFECT_PARAM2) {
-        return effect_param_text(strip_effect_type(id), kind == KIND_EFFECT_PARAM1 ? 1 : 2, raw);
-    }
+    if (const int which = kind_behaviour_of(kind).effect_param)
+        return effect_param_text(strip_effect_type(id), which, raw);
     return kind_text(kind, raw, bare);
 }
 
@@ -292,6 +248,12 @@ int effect_param1_max(int type) {
     return t ? t->param1_max : 0;
 }
 
+int effect_param_max(int type, int which) {
+    const effect_type* t = effect_type_of(type);
+    if (!t) return 0;
+    return which == 1 ? t->param1_max : 100;  // the second runs to 100 under every type
+}
+
 std::optional<effect_defaults> effect_type_defaults(int type) {
     const effect_type* t = effect_type_of(type);
     if (!t) return std::nullopt;
@@ -313,42 +275,8 @@ int32_t value_round(double x) {
 }
 
 double value_display(int kind, uint16_t raw) {
-    const int r = raw;
-    switch (kind) {
-        case KIND_PAN:
-            // The nudge keeps the truncated percentage of "L"/"R" texts exact.
-            if (r > 100) return r - 100 + 0.001;
-            if (r < 100) return r - 100 - 0.001;
-            return 0.0;
-        case KIND_GATE_THRESHOLD:
-            return -r;
-        case KIND_DELAY:
-            return static_cast<float>(static_cast<int16_t>(raw)) / 10.0f;
-        case KIND_THRESHOLD:
-            if (raw & 0x8000) return -(r & 0x7FFF) / 10.0;
-            return r / 10.0;
-        case KIND_ATTACK:
-        case KIND_RELEASE:
-            return static_cast<float>(r) / 10.0f;
-        case KIND_RATIO:
-            return r / 10.0;
-        case KIND_MAKEUP:
-        case KIND_FADER:
-        case KIND_SEND:
-            return ((r & LEVEL_BITS) - LEVEL_UNITY) / 10.0;
-        case KIND_HP_FREQ:
-        case KIND_LP_FREQ:
-        case KIND_BAND_FREQ:
-            // Bit 15 marks tenths of a hertz (below 100 Hz).
-            if (raw & 0x8000) return (r & 0x7FFF) / 10.0;
-            return r;
-        case KIND_BAND_GAIN:
-            return static_cast<float>(r - 500) / 10.0f;
-        case KIND_BAND_Q:
-            return r / 100.0;
-        default:
-            return r;
-    }
+    const auto display = kind_behaviour_of(kind).display;
+    return display ? display(kind, raw) : raw;
 }
 
 int32_t scaled_of(int kind, double x) {
@@ -383,3 +311,104 @@ double param_display_value(int id) {
 int32_t param_scaled(int id) {
     return scaled_of(param_kind(id), param_display_value(id));
 }
+
+// ---- Display values and texts of the kinds that differ from the plain form ------------------
+
+namespace kind_ops {
+
+double display_pan(int, uint16_t raw) {
+    // The nudge keeps the truncated percentage of "L"/"R" texts exact.
+    const int r = raw;
+    if (r > 100) return r - 100 + 0.001;
+    if (r < 100) return r - 100 - 0.001;
+    return 0.0;
+}
+
+double display_negated(int, uint16_t raw) {
+    return -static_cast<int>(raw);
+}
+
+double display_sign_magnitude_tenths(int, uint16_t raw) {
+    if (raw & 0x8000) return -(raw & 0x7FFF) / 10.0;
+    return raw / 10.0;
+}
+
+double display_tenths(int, uint16_t raw) {
+    return raw / 10.0;
+}
+
+double display_tenths_single(int, uint16_t raw) {
+    return static_cast<float>(raw) / 10.0f;
+}
+
+double display_signed_tenths(int, uint16_t raw) {
+    return static_cast<float>(static_cast<int16_t>(raw)) / 10.0f;
+}
+
+double display_hundredths(int, uint16_t raw) {
+    return raw / 100.0;
+}
+
+double display_level(int, uint16_t raw) {
+    return ((raw & LEVEL_BITS) - LEVEL_UNITY) / 10.0;
+}
+
+double display_frequency(int, uint16_t raw) {
+    // Bit 15 marks tenths of a hertz (below 100 Hz).
+    if (raw & 0x8000) return (raw & 0x7FFF) / 10.0;
+    return raw;
+}
+
+double display_band_gain(int, uint16_t raw) {
+    return static_cast<float>(raw - 500) / 10.0f;
+}
+
+const char* text_pan(int kind, uint16_t raw, bool) {
+    const int n = static_cast<int>(std::trunc(value_display(kind, raw)));
+    if (n < 0) return text_format_at(0, "L %d%%", -n);
+    if (n == 0) return text_format_at(0, "L = R");
+    return text_format_at(0, "R %d%%", n);
+}
+
+const char* text_ratio(int, uint16_t raw, bool) {
+    return text_format_at(0, "1 : %s", fixed_of(raw / 10.0, 1).text);
+}
+
+const char* text_level(int kind, uint16_t raw, bool bare) {
+    if ((raw & LEVEL_BITS) == 0) return text_format_at(0, "-\u221E");
+    return generic_text(kind, raw, bare);
+}
+
+const char* text_filter_shape(int, uint16_t raw, bool) {
+    return filter_text(raw).shape_name;
+}
+
+const char* text_frequency(int kind, uint16_t raw, bool) {
+    const double d = value_display(kind, raw);
+    const int32_t c = value_round(10.0 * d);
+    if (c < 197 || c > 200000) return text_format_at(0, "OFF");
+    if (c <= 999) return text_format_at(0, "%sHz", fixed_of(d, 1).text);
+    if (c <= 9999) return text_format_at(0, "%dHz", value_round(d));
+    const double khz = value_round(d) / 1000.0;
+    return text_format_at(0, "%skHz", number_of(khz, std::chars_format::general, 3).text);
+}
+
+const char* text_band_gain(int kind, uint16_t raw, bool) {
+    // The unit stays even in the bare form.
+    return text_format_at(0, "%sdB", fixed_of(value_display(kind, raw), 1).text);
+}
+
+const char* text_effect_type(int, uint16_t raw, bool) {
+    return text_format_at(0, "%s", effect_type_name(raw));
+}
+
+const char* text_polarity(int, uint16_t raw, bool) {
+    return text_format_at(0, "%s", tr(raw != 0 ? "正相" : "反相"));
+}
+
+const char* text_shift(int, uint16_t raw, bool) {
+    if (raw == 0) return text_format_at(0, "%s", tr("关"));
+    return text_format_at(0, "%d", raw);
+}
+
+}  // namespace kind_ops

@@ -8,7 +8,7 @@
 // text function here; callers copy what they keep. Long texts are cut at a character boundary.
 constexpr int VALUE_TEXT_SIZE = 64;
 
-// ---- Filter words (kinds 16 and 17) -------------------------------------------------------
+// ---- Filter words (KIND_HP_SHAPE and KIND_LP_SHAPE) ----------------------------------------
 constexpr int FILTER_SIDES = 2;   // 0 high-pass, 1 low-pass
 constexpr int FILTER_SLOPES = 7;  // 12, 18, 24, 30, 36, 42, 48 dB per octave
 constexpr int FILTER_SHAPES = 3;  // Butterworth, Bessel, Linkwitz-Riley
@@ -76,6 +76,8 @@ const char* effect_type_name(int type);
 const char* effect_param1_label(int type);
 const char* effect_param2_label(int type);
 int effect_param1_max(int type);  // 0 outside 1..32
+// Largest value of effect parameter 1 or 2 (`which`) under the type; 0 outside 1..32.
+int effect_param_max(int type, int which);
 std::optional<effect_defaults> effect_type_defaults(int type);
 
 // Effect type selected on the effect strip of an id; 0 for ids of other blocks.

@@ -1,39 +1,44 @@
 #pragma once
-// Names of the value kinds of the parameter table (the raw encoding of a parameter word).
+// What each value kind does on the surface, one row per kind: how its raw words read as
+// display values and texts, how typed text and steps become raw words, and which words it may
+// hold. The kinds themselves are named next to the parameter table; this header passes the
+// names on. The rows are in value_kinds.cpp; a row leaves out what a plain kind does.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
-enum : int {
-    KIND_PLAIN = 0,
-    KIND_SWITCH = 1,
-    KIND_PAN = 2,
-    KIND_GAIN = 3,
-    KIND_GATE_THRESHOLD = 4,  // shown 0 .. -120 dB
-    KIND_THRESHOLD = 9,       // sign and magnitude tenths of a dB
-    KIND_ATTACK = 10,
-    KIND_RATIO = 11,
-    KIND_RELEASE = 12,
-    KIND_MAKEUP = 13,  // level words 13..15
-    KIND_FADER = 14,
-    KIND_SEND = 15,
-    KIND_HP_SHAPE = 16,  // filter words
-    KIND_LP_SHAPE = 17,
-    KIND_HP_FREQ = 18,
-    KIND_LP_FREQ = 19,
-    KIND_BAND_FREQ = 20,
-    KIND_BAND_GAIN = 21,
-    KIND_BAND_Q = 22,
-    KIND_EFFECT_TYPE = 23,
-    KIND_EFFECT_PARAM1 = 24,
-    KIND_EFFECT_PARAM2 = 25,
-    KIND_PROGRAM = 26,
-    KIND_DELAY = 32,
-    KIND_POLARITY = 33,
-    KIND_SHIFT = 34,
-    KIND_SETTING = 37,
+#include "protocol/param_kinds.h"
+
+struct kind_behaviour {
+    // Display value of a raw word. Plain: the word.
+    double (*display)(int kind, uint16_t raw) = nullptr;
+    // Raw word of a display value, held to what the word can hold. Plain: the value truncated.
+    uint16_t (*from_display)(int kind, double x) = nullptr;
+    // Text as shown, in the shared text buffer; bare leaves out a unit. Plain: the display value
+    // with the descriptor's decimals and unit.
+    const char* (*text)(int kind, uint16_t raw, bool bare) = nullptr;
+    // Reader of a typed display value. Plain: none, a typed integer is the raw word.
+    std::optional<float> (*read)(const char* text) = nullptr;
+    // Adds the words the kind shows by a name, which typing the name gives back. Plain: none.
+    void (*names)(int kind, uint16_t stored, std::vector<uint16_t>& out) = nullptr;
+    // One step of a raw word in a step mode. Plain: to the next entry of `steps` or by the
+    // descriptor's fine step, in the direction of delta, held to the descriptor's limits.
+    uint16_t (*step)(int kind, uint16_t raw, int delta, int mode) = nullptr;
+    // Whether the kind can hold a raw word. Plain: its scaled display value lies within the
+    // descriptor's limits.
+    bool (*in_range)(int kind, uint16_t raw) = nullptr;
+    // Musically spaced values that steps walk, ascending, in display units.
+    std::span<const float> steps{};
+    // Bits of the stored word that typing and stepping keep.
+    uint16_t kept_flags = 0;
+    // 0 or 1: a filter shape word of the high-pass or the low-pass side; -1 for other kinds.
+    int8_t filter_side = -1;
+    // 1 or 2: effect parameter 1 or 2, whose range and text follow the effect type of its strip.
+    int8_t effect_param = 0;
+    // Whether arcs and bars show where a value lies on the range; otherwise at its start.
+    bool positioned = true;
 };
 
-constexpr bool kind_is_level(int kind) {
-    return kind >= KIND_MAKEUP && kind <= KIND_SEND;
-}
-constexpr bool kind_is_frequency(int kind) {
-    return kind >= KIND_HP_FREQ && kind <= KIND_BAND_FREQ;
-}
+// The row of a kind; kinds without a row of their own behave as KIND_PLAIN.
+const kind_behaviour& kind_behaviour_of(int kind);

@@ -14,6 +14,7 @@
 
 #include "core/lang.h"
 #include "protocol/param_table.h"
+#include "values/kind_ops.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
 #include "values/value_range.h"
@@ -146,34 +147,9 @@ int64_t truncated(double x) {
 // The display value the kind's reader takes from the text; none when the kind has no reader
 // (or, for a level, raw entry is asked for) or the reader fails.
 std::optional<float> read_by_kind(const char* text, int kind, int raw_entry) {
-    switch (kind) {
-        case KIND_PAN:
-            return read_balance(text);
-        case KIND_GAIN:
-        case KIND_BAND_Q:
-            return read_number(text);
-        case KIND_GATE_THRESHOLD:
-        case KIND_THRESHOLD:
-        case KIND_BAND_GAIN:
-            return read_db(text);
-        case KIND_ATTACK:
-        case KIND_RELEASE:
-        case KIND_DELAY:
-            return read_ms(text);
-        case KIND_RATIO:
-            return read_ratio(text);
-        case KIND_MAKEUP:
-        case KIND_FADER:
-        case KIND_SEND:
-            if (raw_entry) return std::nullopt;
-            return read_db(text);
-        case KIND_HP_FREQ:
-        case KIND_LP_FREQ:
-        case KIND_BAND_FREQ:
-            return read_frequency(text);
-        default:
-            return std::nullopt;
-    }
+    const auto read = kind_behaviour_of(kind).read;
+    if (read == nullptr || (raw_entry && kind_is_level(kind))) return std::nullopt;
+    return read(text);
 }
 
 // The typed text against a text the surface shows: white space around it and the case of
@@ -200,43 +176,10 @@ bool names_shown_text(const char* typed, const char* shown) {
 // effect type, a polarity): the first candidate whose text is the typed one, the stored word
 // first, so that one of two types of the same name stays as it is.
 std::optional<uint16_t> named_word(const char* text, int kind, uint16_t stored) {
+    const auto names = kind_behaviour_of(kind).names;
+    if (names == nullptr) return std::nullopt;
     std::vector<uint16_t> candidates{stored};
-    const kind_info& info = kind_info_of(kind);
-    switch (kind) {
-        case KIND_MAKEUP:
-        case KIND_FADER:
-        case KIND_SEND:
-            candidates.push_back(stored & LEVEL_FLAGS);
-            break;
-        case KIND_HP_FREQ:
-        case KIND_LP_FREQ:
-        case KIND_BAND_FREQ:
-            // "OFF" is an end of the range: the bottom of a high-pass, the top of a low-pass.
-            candidates.push_back(value_from_display(kind, unscaled_of(kind, info.min)));
-            candidates.push_back(value_from_display(kind, unscaled_of(kind, info.max)));
-            break;
-        case KIND_HP_SHAPE:
-        case KIND_LP_SHAPE: {
-            // A shape name keeps the slope of the stored word.
-            const int side = kind == KIND_HP_SHAPE ? 0 : 1;
-            const std::optional<filter_pos> at = filter_decode(stored, side);
-            if (at)
-                for (uint16_t code : filter_codes[side][at->slope].codes)
-                    candidates.push_back(code);
-            for (const filter_slope& slope : filter_codes[side])
-                for (uint16_t code : slope.codes)
-                    candidates.push_back(code);
-            break;
-        }
-        case KIND_EFFECT_TYPE:
-        case KIND_POLARITY:
-        case KIND_SHIFT:
-            for (int32_t v = info.max; v >= info.min; v--)
-                candidates.push_back(static_cast<uint16_t>(v));
-            break;
-        default:
-            return std::nullopt;
-    }
+    names(kind, stored, candidates);
     for (uint16_t c : candidates) {
         // "-\u221E" of a make-up gain is below its range: a name never leads out of it.
         if (c != stored && !value_in_range(kind, c)) continue;
@@ -251,7 +194,7 @@ std::optional<uint16_t> effect_param_parse(const char* text, int type, int which
     if (type < 1 || type > EFFECT_TYPE_COUNT) return std::nullopt;
     const effect_type& t = effect_types[type - 1];
     const effect_form form = which == 1 ? t.param1_form : t.param2_form;
-    const int max = which == 1 ? t.param1_max : 100;
+    const int max = effect_param_max(type, which);
     std::optional<float> x;
     double per_unit = 1.0;
     switch (form) {
@@ -370,78 +313,14 @@ int32_t scaled_clamp(int kind, float x) {
 }
 
 uint16_t value_from_display(int kind, double x) {
-    switch (kind) {
-        case KIND_PAN:
-            if (x > 0) return clamp_u16(truncated(x + 0.001) + 100);
-            if (x < 0) return clamp_u16(truncated(x - 0.001) + 100);
-            return 100;
-        case KIND_GATE_THRESHOLD:
-            return clamp_u16(-int64_t{value_round(x)});
-        case KIND_THRESHOLD: {
-            const int64_t n = value_round(x * 10);
-            if (n >= 0) return static_cast<uint16_t>(n < 0x7FFF ? n : 0x7FFF);
-            return static_cast<uint16_t>(0x8000 | (-n < 0x7FFF ? -n : 0x7FFF));
-        }
-        case KIND_ATTACK:
-        case KIND_RATIO:
-        case KIND_RELEASE:
-            return clamp_u16(value_round(x * 10));
-        case KIND_DELAY: {
-            // Signed tenths in the raw word.
-            int64_t n = value_round(x * 10);
-            if (n < INT16_MIN) n = INT16_MIN;
-            if (n > INT16_MAX) n = INT16_MAX;
-            return static_cast<uint16_t>(static_cast<int16_t>(n));
-        }
-        case KIND_MAKEUP:
-        case KIND_FADER:
-        case KIND_SEND: {
-            // Kept inside the 14 level bits so that the flags above stay untouched.
-            const int64_t n = int64_t{value_round(x * 10)} + LEVEL_UNITY;
-            if (n < 0) return 0;
-            return static_cast<uint16_t>(n < LEVEL_BITS ? n : LEVEL_BITS);
-        }
-        case KIND_HP_FREQ:
-        case KIND_LP_FREQ:
-        case KIND_BAND_FREQ:
-            if (std::isnan(x) || x < 0) return 0;
-            if (x < 100) return static_cast<uint16_t>(value_round(x * 10) | 0x8000);
-            return clamp_u16(value_round(x));
-        case KIND_BAND_GAIN: {
-            const int64_t n = int64_t{value_round(x * 10)} + 500;
-            if (n < 1) return 0;
-            return clamp_u16(n);
-        }
-        case KIND_BAND_Q:
-            return clamp_u16(value_round(x * 100));
-        default:
-            return clamp_u16(truncated(x));
-    }
+    const auto from_display = kind_behaviour_of(kind).from_display;
+    return from_display ? from_display(kind, x) : clamp_u16(truncated(x));
 }
 
 uint16_t value_entered(int kind, float x, uint16_t stored) {
-    const auto through_display = [kind](float v) {
-        return value_from_display(kind, unscaled_of(kind, scaled_clamp(kind, v)));
-    };
-    switch (kind) {
-        case KIND_GAIN:
-            return clamp_u16(scaled_clamp(kind, x) / kind_info_of(kind).scale);
-        case KIND_RATIO:
-            return clamp_u16(value_round(unscaled_of(kind, scaled_clamp(kind, x)) * 10));
-        case KIND_MAKEUP:
-        case KIND_FADER:
-        case KIND_SEND:
-            return static_cast<uint16_t>((through_display(x) & LEVEL_BITS) |
-                                         (stored & LEVEL_FLAGS));
-        case KIND_BAND_GAIN: {
-            const double gain = unscaled_of(kind, scaled_clamp(kind, x));
-            return clamp_u16(int64_t{value_round(gain * 10)} + 500);
-        }
-        case KIND_BAND_Q:
-            return clamp_u16(value_round(unscaled_of(kind, scaled_clamp(kind, x)) * 100));
-        default:
-            return through_display(x);
-    }
+    const uint16_t kept = kind_behaviour_of(kind).kept_flags;
+    const uint16_t v = value_from_display(kind, unscaled_of(kind, scaled_clamp(kind, x)));
+    return static_cast<uint16_t>((v & ~kept) | (stored & kept));
 }
 
 uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_entry) {
@@ -456,10 +335,95 @@ uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_e
 
 uint16_t value_parse(const char* text, int id, int raw_entry) {
     const int kind = param_kind(id);
-    if (kind == KIND_EFFECT_PARAM1 || kind == KIND_EFFECT_PARAM2) {
-        const std::optional<uint16_t> v =
-            effect_param_parse(text, strip_effect_type(id), kind == KIND_EFFECT_PARAM1 ? 1 : 2);
+    if (const int which = kind_behaviour_of(kind).effect_param) {
+        const std::optional<uint16_t> v = effect_param_parse(text, strip_effect_type(id), which);
         return v ? *v : param_get(id);
     }
     return value_parse_kind(text, kind, param_get(id), raw_entry);
 }
+
+// ---- Raw words of the kinds that differ from the plain form, and words shown by a name -------
+
+namespace kind_ops {
+
+uint16_t from_display_pan(int, double x) {
+    if (x > 0) return clamp_u16(truncated(x + 0.001) + 100);
+    if (x < 0) return clamp_u16(truncated(x - 0.001) + 100);
+    return 100;
+}
+
+uint16_t from_display_negated(int, double x) {
+    return clamp_u16(-int64_t{value_round(x)});
+}
+
+uint16_t from_display_sign_magnitude_tenths(int, double x) {
+    const int64_t n = value_round(x * 10);
+    if (n >= 0) return static_cast<uint16_t>(n < 0x7FFF ? n : 0x7FFF);
+    return static_cast<uint16_t>(0x8000 | (-n < 0x7FFF ? -n : 0x7FFF));
+}
+
+uint16_t from_display_tenths(int, double x) {
+    return clamp_u16(value_round(x * 10));
+}
+
+uint16_t from_display_signed_tenths(int, double x) {
+    // Signed tenths in the raw word.
+    int64_t n = value_round(x * 10);
+    if (n < INT16_MIN) n = INT16_MIN;
+    if (n > INT16_MAX) n = INT16_MAX;
+    return static_cast<uint16_t>(static_cast<int16_t>(n));
+}
+
+uint16_t from_display_hundredths(int, double x) {
+    return clamp_u16(value_round(x * 100));
+}
+
+uint16_t from_display_level(int, double x) {
+    // Kept inside the 14 level bits so that the flags above stay untouched.
+    const int64_t n = int64_t{value_round(x * 10)} + LEVEL_UNITY;
+    if (n < 0) return 0;
+    return static_cast<uint16_t>(n < LEVEL_BITS ? n : LEVEL_BITS);
+}
+
+uint16_t from_display_frequency(int, double x) {
+    if (std::isnan(x) || x < 0) return 0;
+    if (x < 100) return static_cast<uint16_t>(value_round(x * 10) | 0x8000);
+    return clamp_u16(value_round(x));
+}
+
+uint16_t from_display_band_gain(int, double x) {
+    const int64_t n = int64_t{value_round(x * 10)} + 500;
+    if (n < 1) return 0;
+    return clamp_u16(n);
+}
+
+void names_level(int, uint16_t stored, std::vector<uint16_t>& out) {
+    out.push_back(stored & LEVEL_FLAGS);
+}
+
+void names_range_ends(int kind, uint16_t, std::vector<uint16_t>& out) {
+    // "OFF" is an end of the range: the bottom of a high-pass, the top of a low-pass.
+    const kind_info& info = kind_info_of(kind);
+    out.push_back(value_from_display(kind, unscaled_of(kind, info.min)));
+    out.push_back(value_from_display(kind, unscaled_of(kind, info.max)));
+}
+
+void names_filter_shape(int kind, uint16_t stored, std::vector<uint16_t>& out) {
+    // A shape name keeps the slope of the stored word.
+    const int side = kind_behaviour_of(kind).filter_side;
+    const std::optional<filter_pos> at = filter_decode(stored, side);
+    if (at)
+        for (uint16_t code : filter_codes[side][at->slope].codes)
+            out.push_back(code);
+    for (const filter_slope& slope : filter_codes[side])
+        for (uint16_t code : slope.codes)
+            out.push_back(code);
+}
+
+void names_whole_range(int kind, uint16_t, std::vector<uint16_t>& out) {
+    const kind_info& info = kind_info_of(kind);
+    for (int32_t v = info.max; v >= info.min; v--)
+        out.push_back(static_cast<uint16_t>(v));
+}
+
+}  // namespace kind_ops

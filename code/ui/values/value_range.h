@@ -3,8 +3,8 @@
 // stepping or a reset. Free of Qt.
 #include <cstdint>
 
-// Whether `raw` lies in the range of the kind. Effect parameters (kinds 24 and 25) depend on
-// the effect type of their strip: `effect_type` is that type.
+// Whether `raw` lies in the range of the kind. Effect parameters depend on the effect type of
+// their strip: `effect_type` is that type.
 bool value_in_range(int kind, uint16_t raw, int effect_type = 0);
 
 // The same for parameter id, whose effect parameters take `effect_type`.

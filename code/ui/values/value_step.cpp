@@ -1,8 +1,10 @@
 #include "values/value_step.h"
 
 #include <optional>
+#include <span>
 
 #include "protocol/param_table.h"
+#include "values/kind_ops.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
@@ -43,34 +45,6 @@ const std::array<float, Q_STEP_COUNT> q_steps = Q_STEPS_LIST;
 
 namespace {
 
-// The entries a kind walks: those searched for the current value are also those a step may
-// land on.
-struct step_range {
-    const float* table;
-    int count;
-};
-
-std::optional<step_range> step_range_of(int kind) {
-    switch (kind) {
-        case KIND_RATIO:
-            return step_range{RATIO_STEPS_LIST.data(), RATIO_STEP_COUNT};
-        case KIND_FADER:
-        case KIND_SEND:
-            // Sends share the fader table, so a step may take a send above 0 dB.
-            return step_range{LEVEL_STEPS_LIST.data(), LEVEL_STEP_COUNT};
-        case KIND_HP_FREQ:  // 19.6 .. 20000
-            return step_range{FREQUENCY_STEPS_LIST.data(), 237};
-        case KIND_LP_FREQ:  // 19.7 .. 20600
-            return step_range{FREQUENCY_STEPS_LIST.data() + 1, 237};
-        case KIND_BAND_FREQ:  // 19.7 .. 20000
-            return step_range{FREQUENCY_STEPS_LIST.data() + 1, 236};
-        case KIND_BAND_Q:
-            return step_range{Q_STEPS_LIST.data(), Q_STEP_COUNT};
-        default:
-            return std::nullopt;
-    }
-}
-
 int direction(int delta) {
     return delta < 0 ? -1 : 1;
 }
@@ -79,23 +53,15 @@ int64_t limited(int64_t v, int64_t lo, int64_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// To the table entry next to the nearest one; the entries searched for the current value are
+// also those a step may land on.
 uint16_t table_step(int kind, uint16_t raw, int delta) {
-    const step_range range = *step_range_of(kind);
+    const std::span<const float> table = kind_behaviour_of(kind).steps;
+    const int n = static_cast<int>(table.size());
     const double x = value_display(kind, raw);
-    const int i = static_cast<int>(
-        limited(nearest_index(range.table, range.count, x) + direction(delta), 0, range.count - 1));
-    const double entry = range.table[i];
-    switch (kind) {
-        case KIND_RATIO:
-            return static_cast<uint16_t>(value_round(10 * entry));
-        case KIND_BAND_Q:
-            return static_cast<uint16_t>(value_round(100 * entry));
-        case KIND_FADER:
-        case KIND_SEND:
-            return static_cast<uint16_t>(value_from_display(kind, entry) | (raw & LEVEL_FLAGS));
-        default:
-            return value_from_display(kind, entry);
-    }
+    const int i =
+        static_cast<int>(limited(nearest_index(table.data(), n, x) + direction(delta), 0, n - 1));
+    return value_from_display(kind, table[static_cast<size_t>(i)]);
 }
 
 uint16_t generic_step(int kind, uint16_t raw, int delta) {
@@ -106,39 +72,17 @@ uint16_t generic_step(int kind, uint16_t raw, int delta) {
     return value_from_display(kind, unscaled_of(kind, static_cast<int32_t>(s)));
 }
 
-// Threshold: to the next multiple of 0.5 dB in the step's direction.
-uint16_t threshold_step(uint16_t raw, int delta) {
-    const kind_info& info = kind_info_of(KIND_THRESHOLD);
-    const int64_t s = value_round(10 * value_display(KIND_THRESHOLD, raw));
-    const int64_t floor5 = (s >= 0 ? s / 5 : -((-s + 4) / 5)) * 5;  // largest multiple <= s
-    int64_t next = 0;
-    if (delta >= 0) {
-        next = floor5 + 5;
-    } else {
-        next = floor5 == s ? s - 5 : floor5;
-    }
-    next = limited(next, info.min, info.max);
-    return static_cast<uint16_t>(next < 0 ? (0x8000 | -next) : next);
+// The plain step: along the kind's table where it has one, else by its fine step; flag bits the
+// kind keeps stay as they are.
+uint16_t plain_step(int kind, uint16_t raw, int delta) {
+    const kind_behaviour& b = kind_behaviour_of(kind);
+    const uint16_t next =
+        b.steps.empty() ? generic_step(kind, raw, delta) : table_step(kind, raw, delta);
+    return static_cast<uint16_t>((next & ~b.kept_flags) | (raw & b.kept_flags));
 }
 
 uint16_t level_flag_step(uint16_t raw, uint16_t flag, int delta) {
     return static_cast<uint16_t>(delta > 0 ? (raw | flag) : (raw & ~flag));
-}
-
-uint16_t level_step(int kind, uint16_t raw, int delta, int mode) {
-    switch (mode) {
-        case STEP_MODE_ON_FLAG:
-            return level_flag_step(raw, LEVEL_ON_FLAG, delta);
-        case STEP_MODE_OFF_FLAG:
-            return level_flag_step(raw, LEVEL_OFF_FLAG, delta);
-        case STEP_MODE_VALUE:
-            if (kind == KIND_MAKEUP) {
-                return static_cast<uint16_t>(generic_step(kind, raw, delta) | (raw & LEVEL_FLAGS));
-            }
-            return table_step(kind, raw, delta);
-        default:
-            return raw;
-    }
 }
 
 int enabled_slope(int side, int from, int dir) {
@@ -146,28 +90,6 @@ int enabled_slope(int side, int from, int dir) {
         if (filter_codes[side][slope].enabled) return slope;
     }
     return -1;
-}
-
-uint16_t filter_step(int kind, uint16_t raw, int delta, int mode) {
-    const int side = kind == KIND_HP_SHAPE ? 0 : 1;
-    const std::optional<filter_pos> pos = filter_decode(raw, side);
-    if (!pos) return filter_codes[side][0].codes[0];  // 12 dB Butterworth
-    int shape = pos->shape;
-    int slope = pos->slope;
-    if (mode == STEP_MODE_VALUE) {
-        shape = static_cast<int>(limited(int64_t{shape} + delta, 0, FILTER_SHAPES - 1));
-    } else if (mode == STEP_MODE_SLOPE) {
-        if (delta > 0) {
-            const int above = enabled_slope(side, slope + 1, 1);
-            slope = above >= 0 ? above : enabled_slope(side, FILTER_SLOPES - 1, -1);
-        } else {
-            const int below = enabled_slope(side, slope - 1, -1);
-            slope = below >= 0 ? below : enabled_slope(side, 0, 1);
-        }
-    } else {
-        return raw;
-    }
-    return filter_codes[side][slope].codes[shape];
 }
 
 uint16_t effect_param_step(uint16_t raw, int delta, int max) {
@@ -189,31 +111,10 @@ int nearest_index(const float* table, int n, double x) {
 }
 
 uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type) {
-    switch (kind) {
-        case KIND_SWITCH:
-            return delta >= 0 ? 1 : 0;
-        case KIND_THRESHOLD:
-            return threshold_step(raw, delta);
-        case KIND_MAKEUP:
-        case KIND_FADER:
-        case KIND_SEND:
-            return level_step(kind, raw, delta, mode);
-        case KIND_HP_SHAPE:
-        case KIND_LP_SHAPE:
-            return filter_step(kind, raw, delta, mode);
-        case KIND_RATIO:
-        case KIND_HP_FREQ:
-        case KIND_LP_FREQ:
-        case KIND_BAND_FREQ:
-        case KIND_BAND_Q:
-            return table_step(kind, raw, delta);
-        case KIND_EFFECT_PARAM1:
-            return effect_param_step(raw, delta, effect_param1_max(effect_type));
-        case KIND_EFFECT_PARAM2:
-            return effect_param_step(raw, delta, effect_type_defaults(effect_type) ? 100 : 0);
-        default:
-            return generic_step(kind, raw, delta);
-    }
+    const kind_behaviour& b = kind_behaviour_of(kind);
+    if (b.effect_param)
+        return effect_param_step(raw, delta, effect_param_max(effect_type, b.effect_param));
+    return b.step ? b.step(kind, raw, delta, mode) : plain_step(kind, raw, delta);
 }
 
 uint16_t value_step(int id, int delta, int mode) {
@@ -226,14 +127,78 @@ uint16_t value_step(int id, int delta, int mode) {
 }
 
 int value_position(int kind, uint16_t raw) {
-    if (const std::optional<step_range> range = step_range_of(kind)) {
-        const int i = nearest_index(range->table, range->count, value_display(kind, raw));
-        return i * 100 / (range->count - 1);
+    const kind_behaviour& b = kind_behaviour_of(kind);
+    if (!b.steps.empty()) {
+        const int n = static_cast<int>(b.steps.size());
+        const int i = nearest_index(b.steps.data(), n, value_display(kind, raw));
+        return i * 100 / (n - 1);
     }
-    if (kind == KIND_THRESHOLD || kind == KIND_BAND_GAIN) return 0;
+    if (!b.positioned) return 0;
     const kind_info& info = kind_info_of(kind);
     if (info.min == info.max) return 0;
     const int64_t s = scaled_of(kind, value_display(kind, raw));
     // Values outside the kind's range (never written by this surface) stay on the scale.
     return static_cast<int>(limited((s - info.min) * 100 / (int64_t{info.max} - info.min), 0, 100));
 }
+
+// ---- Steps of the kinds that differ from the plain step --------------------------------------
+
+namespace kind_ops {
+
+uint16_t step_switch(int, uint16_t, int delta, int) {
+    return delta >= 0 ? 1 : 0;
+}
+
+// Threshold: to the next multiple of 0.5 dB in the step's direction.
+uint16_t step_threshold(int kind, uint16_t raw, int delta, int) {
+    const kind_info& info = kind_info_of(kind);
+    const int64_t s = value_round(10 * value_display(kind, raw));
+    const int64_t floor5 = (s >= 0 ? s / 5 : -((-s + 4) / 5)) * 5;  // largest multiple <= s
+    int64_t next = 0;
+    if (delta >= 0) {
+        next = floor5 + 5;
+    } else {
+        next = floor5 == s ? s - 5 : floor5;
+    }
+    next = limited(next, info.min, info.max);
+    return static_cast<uint16_t>(next < 0 ? (0x8000 | -next) : next);
+}
+
+// A level word steps its value, its off flag or its on flag.
+uint16_t step_level(int kind, uint16_t raw, int delta, int mode) {
+    switch (mode) {
+        case STEP_MODE_ON_FLAG:
+            return level_flag_step(raw, LEVEL_ON_FLAG, delta);
+        case STEP_MODE_OFF_FLAG:
+            return level_flag_step(raw, LEVEL_OFF_FLAG, delta);
+        case STEP_MODE_VALUE:
+            return plain_step(kind, raw, delta);
+        default:
+            return raw;
+    }
+}
+
+// A filter word steps its shape or, in slope mode, to the next enabled slope.
+uint16_t step_filter_shape(int kind, uint16_t raw, int delta, int mode) {
+    const int side = kind_behaviour_of(kind).filter_side;
+    const std::optional<filter_pos> pos = filter_decode(raw, side);
+    if (!pos) return filter_codes[side][0].codes[0];  // 12 dB Butterworth
+    int shape = pos->shape;
+    int slope = pos->slope;
+    if (mode == STEP_MODE_VALUE) {
+        shape = static_cast<int>(limited(int64_t{shape} + delta, 0, FILTER_SHAPES - 1));
+    } else if (mode == STEP_MODE_SLOPE) {
+        if (delta > 0) {
+            const int above = enabled_slope(side, slope + 1, 1);
+            slope = above >= 0 ? above : enabled_slope(side, FILTER_SLOPES - 1, -1);
+        } else {
+            const int below = enabled_slope(side, slope - 1, -1);
+            slope = below >= 0 ? below : enabled_slope(side, 0, 1);
+        }
+    } else {
+        return raw;
+    }
+    return filter_codes[side][slope].codes[shape];
+}
+
+}  // namespace kind_ops

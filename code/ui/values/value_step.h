@@ -29,7 +29,7 @@ int nearest_index(const float* table, int n, double x);
 
 // Raw value after one step of a raw value of the kind. Only the sign of delta counts
 // (0 steps up), except for effect parameters, which move by the whole delta, and for the
-// filter shape. effect_type is the strip's effect type (kinds 24 and 25 only).
+// filter shape. effect_type is the strip's effect type (effect parameters only).
 uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type);
 
 // Steps parameter id and writes the result with param_set when it differs from the stored

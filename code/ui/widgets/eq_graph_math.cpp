@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 const eq_grid_entry EQ_GRAPH_X_GRID[EQ_GRAPH_X_GRID_COUNT] = {
     {14, "Hz"},   {20, "20"},   {30, ""},   {40, ""},       {50, "50"},     {60, ""},
@@ -21,6 +22,27 @@ namespace {
 
 // Absorbs the rounding of exp/log so that a column's own frequency maps back onto it.
 constexpr double COLUMN_EPSILON = 1e-7;
+
+// Where a drag may take a band, by its kind: a cut filter's outer limit turns it off, and only
+// a peaking band takes its gain from the row.
+struct eq_drag_limits {
+    double freq_min;
+    double freq_max;
+    bool gain;
+};
+
+constexpr eq_drag_limits EQ_DRAG_LIMITS[] = {
+    /* EQ_KIND_HPF */ {EQ_HPF_OFF_FREQ, EQ_BAND_FREQ_MAX, false},
+    /* EQ_KIND_LPF */ {EQ_BAND_FREQ_MIN, EQ_LPF_OFF_FREQ, false},
+    /* EQ_KIND_PEAK */ {EQ_BAND_FREQ_MIN, EQ_BAND_FREQ_MAX, true},
+};
+static_assert(std::size(EQ_DRAG_LIMITS) == EQ_KIND_PEAK + 1);
+
+// Kinds outside the table drag as peaking bands.
+const eq_drag_limits& drag_limits_of(int32_t kind) {
+    const bool known = kind >= 0 && kind < static_cast<int32_t>(std::size(EQ_DRAG_LIMITS));
+    return EQ_DRAG_LIMITS[known ? kind : EQ_KIND_PEAK];
+}
 
 }  // namespace
 
@@ -120,15 +142,9 @@ eq_drag_target eq_plot_drag(const eq_plot& p, std::span<const eq_column> columns
     const int col = std::clamp(x - p.plot_x, 0, static_cast<int>(columns.size()) - 1);
     const int row = std::clamp(p.plot_y + p.plot_h - y, 0, p.plot_h);
     const double f = columns[static_cast<size_t>(col)].f;
-    switch (kind) {
-        case EQ_KIND_HPF:
-            return {std::clamp(f, EQ_HPF_OFF_FREQ, EQ_BAND_FREQ_MAX), 0};
-        case EQ_KIND_LPF:
-            return {std::clamp(f, EQ_BAND_FREQ_MIN, EQ_LPF_OFF_FREQ), 0};
-        default:
-            return {std::clamp(f, EQ_BAND_FREQ_MIN, EQ_BAND_FREQ_MAX),
-                    p.ymin + (p.ymax - p.ymin) * row / p.plot_h};
-    }
+    const eq_drag_limits& limits = drag_limits_of(kind);
+    return {std::clamp(f, limits.freq_min, limits.freq_max),
+            limits.gain ? p.ymin + (p.ymax - p.ymin) * row / p.plot_h : 0};
 }
 
 eq_box eq_plot_info_box(const eq_plot& p, eq_point handle) {
