@@ -44,9 +44,6 @@ class recording_hooks final : public param_hooks {
         if (i == id) values.push_back(v);
         next_.page_param_changed(i, v, dc);
     }
-    void global_bar_set_fader(int b, int i, double db) override {
-        next_.global_bar_set_fader(b, i, db);
-    }
     void panel_refresh_soon() override { next_.panel_refresh_soon(); }
     bool unlock_screen_up() override { return next_.unlock_screen_up(); }
     bool mode_recall_pending() override { return next_.mode_recall_pending(); }

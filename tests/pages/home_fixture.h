@@ -47,9 +47,6 @@ class routed_hooks final : public param_hooks {
     void page_param_changed(uint16_t id, uint16_t value, bool from_data_center) override {
         ::page_param_changed(id, value, from_data_center);
     }
-    void global_bar_set_fader(int block, int index, double level_db) override {
-        ::global_bar_set_fader(block, index, level_db);
-    }
 };
 
 // Runs pending layout work (the flex layouts settle on posted layout requests).

@@ -268,11 +268,6 @@ struct recording_table_hooks : param_hooks {
         log->add("param_changed " + std::to_string(id) + " " + std::to_string(value) + " " +
                  (from_dc ? "dc" : "read"));
     }
-    void global_bar_set_fader(int block, int index, double db) override {
-        char s[64];
-        std::snprintf(s, sizeof s, "global_bar %d %d %.1f", block, index, db);
-        log->add(s);
-    }
     bool unlock_screen_up() override { return locked; }
     // Wired like the program: the table asks the engine.
     bool mode_recall_pending() override { return ::mode_recall_pending() != 0; }

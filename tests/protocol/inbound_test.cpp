@@ -67,10 +67,17 @@ TEST_F(inbound, every_read_response_is_a_heartbeat_even_without_pairs) {
     EXPECT_EQ(app.last_heartbeat_ms, clock.now());
 }
 
-TEST_F(inbound, fader_values_move_the_global_bar) {
+// The global bar and the remotes follow the mixer through the table's watchers.
+TEST_F(inbound, fader_values_from_the_data_center_reach_the_tables_watchers) {
+    struct recording_watch final : param_watch {
+        std::vector<std::pair<uint16_t, uint16_t>> seen;
+        void param_changed(uint16_t id, uint16_t value) override { seen.emplace_back(id, value); }
+    } watch;
+    ASSERT_TRUE(param_watch_add(&watch));
     const uint16_t fader = param_id(BLOCK_CHANNEL, 2, CH_FADER);
     feed(MSG_PARAM_READ, pairs({{fader, 0x8000 | 1100}}));
-    EXPECT_TRUE(log.has("global_bar 1 2 -10.0"));
+    param_watch_remove(&watch);
+    EXPECT_EQ(watch.seen, (std::vector<std::pair<uint16_t, uint16_t>>{{fader, 0x8000 | 1100}}));
 }
 
 TEST_F(inbound, notification_is_echoed_before_it_is_announced) {

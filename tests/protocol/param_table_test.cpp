@@ -18,22 +18,13 @@ struct recording_hooks : param_hooks {
         uint16_t value;
         bool from_data_center;
     };
-    struct fader {
-        int block;
-        int index;
-        double db;
-    };
     std::vector<change> changes;
-    std::vector<fader> faders;
     int panel_refreshes = 0;
     bool locked = false;
     bool recall_pending = false;
 
     void page_param_changed(uint16_t id, uint16_t value, bool from_dc) override {
         changes.push_back({id, value, from_dc});
-    }
-    void global_bar_set_fader(int block, int index, double db) override {
-        faders.push_back({block, index, db});
     }
     void panel_refresh_soon() override { ++panel_refreshes; }
     bool unlock_screen_up() override { return locked; }
@@ -262,18 +253,13 @@ TEST_F(ParamTable, PanelRefreshOnlyForStripIdsOnALocalDevice) {
     EXPECT_EQ(hooks.panel_refreshes, 2);
 }
 
-TEST_F(ParamTable, NotifyReportsValueAndMovesTheGlobalBarForFaders) {
+TEST_F(ParamTable, NotifyReportsTheStoredValueAndStoresNothing) {
     param_put(aux(3, AUX_FADER), 0x8000 | 1100);
     param_notify(aux(3, AUX_FADER));
     ASSERT_EQ(hooks.changes.size(), 1u);
     EXPECT_EQ(hooks.changes[0].value, 0x8000 | 1100);
     EXPECT_FALSE(hooks.changes[0].from_data_center);
-    ASSERT_EQ(hooks.faders.size(), 1u);
-    EXPECT_EQ(hooks.faders[0].block, BLOCK_AUX);
-    EXPECT_EQ(hooks.faders[0].index, 3);
-    EXPECT_DOUBLE_EQ(hooks.faders[0].db, -10.0);
-    param_notify(ch(0, CH_SEND_MAIN_L));  // kind 15: no bar
-    EXPECT_EQ(hooks.faders.size(), 1u);
+    EXPECT_TRUE(touched().empty());
 }
 
 // ---- Requests -------------------------------------------------------------------------
@@ -478,7 +464,6 @@ TEST_F(ParamTable, DcaWritesOnlyStore) {
     param_set(dca(0, DCA_FADER), 1200);
     EXPECT_EQ(touched().size(), 1u);
     ASSERT_EQ(hooks.changes.size(), 1u);
-    EXPECT_EQ(hooks.faders.size(), 1u);
     hooks.changes.clear();
     param_set_quiet(dca(1, DCA_FADER), 1200);
     EXPECT_TRUE(hooks.changes.empty());

@@ -92,9 +92,6 @@ void announce(const uint8_t* f, int len, bool from_data_center) {
             if (p.id == PARAM_HEADPHONE && read_complete()) media_hooks_get().headphone_refresh();
         }
         param_hooks_get().page_param_changed(p.id, p.value, from_data_center);
-        if (param_kind(p.id) == KIND_FADER)
-            param_hooks_get().global_bar_set_fader(param_block(p.id), param_index(p.id),
-                                                   level_db(p.value));
     }
 }
 

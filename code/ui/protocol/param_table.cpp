@@ -420,8 +420,6 @@ void param_notify(int id) {
     if (!id_valid(id)) return;
     const uint16_t v = state.values[id];
     hooks.get().page_param_changed(static_cast<uint16_t>(id), v, false);
-    if (param_kind(id) == KIND_FADER)
-        hooks.get().global_bar_set_fader(param_block(id), param_index(id), level_db(v));
 }
 
 void param_request(int id) {

@@ -242,11 +242,6 @@ struct param_hooks {
     virtual void page_param_changed(uint16_t id, uint16_t value, bool from_data_center) {
         (void)id, (void)value, (void)from_data_center;
     }
-    // A fader level (kind 14) announced with its value, in dB, by strip (block 1..4, index).
-    // The program's global bar follows the stored levels through param_watch instead.
-    virtual void global_bar_set_fader(int block, int index, double level_db) {
-        (void)block, (void)index, (void)level_db;
-    }
     // Panel indicators to be refreshed shortly (local device only).
     virtual void panel_refresh_soon() {}
     // The surface's own unlock screen is up (parameter 2291 is read by surface_locked).
