@@ -6,6 +6,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/ui_kit.h"
 #include "link/transport.h"
 #include "media/media_scanner.h"
 #include "media/player_page.h"
@@ -23,7 +24,6 @@
 #include "system/lock_dialogs.h"
 #include "system/system_pages.h"
 #include "widgets/text_entry.h"
-#include "widgets/ui_kit.h"
 
 // ---- Parameter table ----
 

@@ -15,16 +15,16 @@
 #include "core/clock.h"
 #include "core/lang.h"
 #include "core/log.h"
+#include "kit/click_tracker.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "media/media_scanner.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
-#include "widgets/click_tracker.h"
 #include "widgets/disc.h"
 #include "widgets/image_view.h"
 #include "widgets/text_list.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 const player_mode player_modes[PLAYER_MODE_COUNT] = {
     {2, "U盘播放"}, {5, "录音"}, {6, "蓝牙"}, {522, "光纤"}};

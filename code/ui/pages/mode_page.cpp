@@ -11,6 +11,8 @@
 #include "core/clock.h"
 #include "core/lang.h"
 #include "core/log.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "pages/scene_dialogs.h"
 #include "protocol/engine.h"
 #include "protocol/messages.h"
@@ -23,8 +25,6 @@
 #include "values/param_label.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 
