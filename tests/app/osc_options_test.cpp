@@ -11,7 +11,7 @@
 #include "app/cmdline.h"
 #include "app/core_reset.h"
 #include "osc/osc_server.h"
-#include "platform/posix/settings.h"
+#include "platform/settings.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "core/app_state.h"
 #include "core/assets.h"
+#include "kit/ui_kit.h"
 #include "link/frame.h"
 #include "media/media_scanner.h"
 #include "media/player_page.h"
 #include "pages/page_framework.h"
 #include "pages/scene_dialogs.h"
 #include "widgets/text_entry.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

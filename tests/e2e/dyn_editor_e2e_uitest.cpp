@@ -7,12 +7,12 @@
 #include <QTimer>
 #include <vector>
 
+#include "kit/kit_layout.h"
 #include "pages/dyn_editor.h"
 #include "pages/sub_page.h"
 #include "sim_surface_test.h"
 #include "values/value_format.h"
 #include "widgets/dyn_graph.h"
-#include "widgets/kit_layout.h"
 #include "widgets/param_tile.h"
 #include "widgets/toggle_switch.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 #include "protocol/engine.h"
 
 inline bool pump_until(const std::function<bool()>& done, int limit_ms = 10000) {

@@ -13,7 +13,7 @@
 #include "core/app_state.h"
 #include "engine_loop.h"
 #include "link/transport.h"
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 #include "protocol/engine.h"
 #include "protocol/engine_fixture.h"
 #include "protocol/outbound.h"

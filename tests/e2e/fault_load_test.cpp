@@ -19,7 +19,7 @@
 #include "core/clock.h"
 #include "core/status.h"
 #include "link/transport.h"
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 #include "protocol/engine.h"
 #include "protocol/engine_fixture.h"
 #include "protocol/messages.h"

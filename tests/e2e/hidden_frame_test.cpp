@@ -17,7 +17,7 @@
 #include "engine_loop.h"
 #include "link/net_helpers.h"
 #include "link/transport.h"
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 #include "protocol/engine.h"
 #include "protocol/engine_fixture.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/stack_view.h"
 #include "media/headphone_popup.h"
 #include "media/media_scanner.h"
 #include "media/player_page.h"
 #include "sim_surface_test.h"
 #include "widgets/image_view.h"
-#include "widgets/stack_view.h"
 #include "widgets/text_list.h"
 
 namespace {

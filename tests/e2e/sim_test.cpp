@@ -17,7 +17,7 @@
 #include "link/discovery.h"
 #include "link/frame.h"
 #include "link/transport.h"
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 #include "protocol/messages.h"
 #include "protocol/param_table.h"
 #include "sim_process.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/theme.h"
 #include "sim_surface_test.h"
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
-#include "widgets/theme.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "fuzz_check.h"
 #include "osc/osc_server.h"
-#include "platform/posix/settings.h"
+#include "platform/settings.h"
 #include "temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -14,7 +14,7 @@
 #include "link/discovery.h"
 #include "link/frame.h"
 #include "link/transport.h"
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 
 namespace net {
 

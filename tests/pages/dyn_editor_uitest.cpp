@@ -16,6 +16,8 @@
 #include "app/ui_reset.h"
 #include "core/clock.h"
 #include "core/lang.h"
+#include "kit/radio_group.h"
+#include "kit/ui_kit.h"
 #include "pages/dyn_editor.h"
 #include "pages/edit_model.h"
 #include "pages/home_fixture.h"
@@ -29,11 +31,9 @@
 #include "widgets/dyn_graph.h"
 #include "widgets/modal_frame.h"
 #include "widgets/param_tile.h"
-#include "widgets/radio_group.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
 #include "widgets/toggle_switch.h"
-#include "widgets/ui_kit.h"
 #include "widgets/widget_test_util.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "home_fixture.h"
+#include "kit/ui_screen.h"
 #include "link/frame.h"
 #include "pages/effect_dialog.h"
 #include "protocol/messages.h"
@@ -17,7 +18,6 @@
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/ui_screen.h"
 #include "widgets/value_box.h"
 
 namespace {

@@ -18,6 +18,8 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "link/transport.h"
 #include "model/strip_model.h"
 #include "pages/device_list_overlay.h"
@@ -26,11 +28,9 @@
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "pages/settings_frame.h"
-#include "platform/posix/settings.h"
+#include "platform/settings.h"
 #include "protocol/engine.h"
 #include "protocol/param_table.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 #include "widgets/widget_test_util.h"
 
 namespace home_test {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/meter_math.h"
 #include "home_fixture.h"
+#include "kit/radio_group.h"
 #include "pages/dyn_editor.h"
 #include "pages/edit_model.h"
 #include "protocol/outbound.h"
@@ -19,9 +21,7 @@
 #include "widgets/channel_strip.h"
 #include "widgets/eq_graph.h"
 #include "widgets/image_view.h"
-#include "widgets/meter_math.h"
 #include "widgets/param_tile.h"
-#include "widgets/radio_group.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
 #include "widgets/value_box.h"

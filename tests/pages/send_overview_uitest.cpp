@@ -8,6 +8,7 @@
 
 #include "core/app_state.h"
 #include "home_fixture.h"
+#include "kit/kit_layout.h"
 #include "pages/effect_page.h"
 #include "pages/input_page.h"
 #include "pages/strip_return.h"
@@ -16,7 +17,6 @@
 #include "values/value_parse.h"
 #include "widgets/channel_strip.h"
 #include "widgets/image_view.h"
-#include "widgets/kit_layout.h"
 #include "widgets/level_meter.h"
 #include "widgets/strip_parts.h"
 #include "widgets/strip_tile.h"

@@ -1,6 +1,6 @@
 // The one writer of every file the program keeps, and the settings file through it, against
 // a real full and a real read-only disk (a tiny tmpfs in a private mount namespace).
-#include "platform/posix/safe_file.h"
+#include "platform/safe_file.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/core_reset.h"
-#include "platform/posix/settings.h"
+#include "platform/settings.h"
 #include "support/tiny_disk.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix/settings.h"
+#include "platform/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

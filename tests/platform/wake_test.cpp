@@ -1,4 +1,4 @@
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

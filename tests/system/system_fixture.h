@@ -11,7 +11,7 @@
 
 #include "app/app_wiring.h"
 #include "pages/home_fixture.h"
-#include "platform/posix/settings.h"
+#include "platform/settings.h"
 #include "protocol/engine_fixture.h"
 #include "system/system_pages.h"
 #include "widgets/text_entry.h"

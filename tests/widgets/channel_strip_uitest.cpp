@@ -6,12 +6,12 @@
 #include <QCoreApplication>
 
 #include "app/ui_reset.h"
+#include "kit/theme.h"
 #include "widget_test_util.h"
 #include "widgets/channel_strip.h"
 #include "widgets/fader.h"
 #include "widgets/level_meter.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Every widget that takes taps counts clicks the same way (widgets/click_tracker.h): kit
+// Every widget that takes taps counts clicks the same way (kit/click_tracker.h): kit
 // objects with a click handler, clickable image views and box labels, strip tiles.
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
+#include "kit/kit_style.h"
 #include "widget_test_util.h"
 #include "widgets/image_view.h"
-#include "widgets/kit_style.h"
 #include "widgets/strip_parts.h"
 #include "widgets/strip_tile.h"
 

@@ -9,10 +9,10 @@
 
 #include "app/ui_reset.h"
 #include "core/clock.h"
+#include "kit/theme.h"
+#include "kit/ui_timer.h"
 #include "widget_test_util.h"
 #include "widgets/eq_graph.h"
-#include "widgets/theme.h"
-#include "widgets/ui_timer.h"
 
 namespace {
 

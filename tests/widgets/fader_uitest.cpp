@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "app/ui_reset.h"
+#include "kit/theme.h"
 #include "widget_test_util.h"
 #include "widgets/fader.h"
-#include "widgets/theme.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <QPainter>
 
 #include "app/ui_reset.h"
+#include "kit/theme.h"
 #include "widget_test_util.h"
 #include "widgets/level_meter.h"
 #include "widgets/strip_parts.h"
 #include "widgets/strip_tile.h"
-#include "widgets/theme.h"
 
 namespace {
 

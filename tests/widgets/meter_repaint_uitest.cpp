@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QTest>
 
-#include "kit_screen.h"
+#include "kit/kit_screen.h"
 #include "widget_test_util.h"
 #include "widgets/level_meter.h"
 

@@ -18,9 +18,9 @@
 
 #include "app/ui_reset.h"
 #include "core/assets.h"
-#include "kit_screen.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
+#include "kit/kit_screen.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 
 namespace {
 

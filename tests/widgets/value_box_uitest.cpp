@@ -5,9 +5,9 @@
 
 #include "app/ui_reset.h"
 #include "core/assets.h"
+#include "kit/theme.h"
 #include "widget_test_util.h"
 #include "widgets/param_tile.h"
-#include "widgets/theme.h"
 #include "widgets/value_box.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include "core/clock.h"
 #include "core/lang.h"
 #include "core/log.h"
+#include "host/host_window.h"
 #include "link/discovery.h"
 #include "link/transport.h"
 #include "pages/scene_dialogs.h"
-#include "platform/posix/settings.h"
-#include "platform/qt/host_window.h"
+#include "platform/settings.h"
 #include "protocol/defaults.h"
 
 namespace {

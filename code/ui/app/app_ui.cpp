@@ -6,16 +6,16 @@
 #include "app/cmdline.h"
 #include "core/app_state.h"
 #include "core/encoder.h"
+#include "host/host_window.h"
+#include "kit/ui_kit.h"
 #include "link/transport.h"
 #include "model/strip_model.h"
 #include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
-#include "platform/posix/wake.h"
-#include "platform/qt/host_window.h"
+#include "platform/wake.h"
 #include "protocol/engine.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/ui_kit.h"
 #include "link/transport.h"
 #include "media/headphone_popup.h"
 #include "media/media_scanner.h"
@@ -24,7 +25,6 @@
 #include "system/lock_dialogs.h"
 #include "system/system_pages.h"
 #include "widgets/text_entry.h"
-#include "widgets/ui_kit.h"
 
 // ---- Parameter table ----
 

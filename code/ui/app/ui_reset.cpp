@@ -2,6 +2,7 @@
 
 #include "app/core_reset.h"
 #include "core/assets.h"
+#include "kit/ui_kit.h"
 #include "media/player_page.h"
 #include "pages/device_list_overlay.h"
 #include "pages/edit_model.h"
@@ -11,7 +12,6 @@
 #include "pages/strip_return.h"
 #include "system/system_pages.h"
 #include "widgets/text_entry.h"
-#include "widgets/ui_kit.h"
 
 void ui_state_reset() {
     core_state_reset();

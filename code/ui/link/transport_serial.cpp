@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "link/serial_port.h"
 #include "link/transport_parts.h"
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 
 namespace {
 

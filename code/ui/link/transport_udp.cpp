@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "link/transport_parts.h"
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 
 namespace {
 

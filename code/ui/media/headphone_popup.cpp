@@ -6,10 +6,10 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The player page's Bluetooth panel: the connection state and the module's keys.
 #include <QLabel>
 
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "media/media_scanner.h"
 #include "media/player_parts.h"
 #include "widgets/image_view.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace player_detail {
 

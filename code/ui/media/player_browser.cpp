@@ -7,12 +7,12 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "core/log.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "media/media_scanner.h"
 #include "media/player_parts.h"
 #include "widgets/image_view.h"
 #include "widgets/text_list.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 using namespace player_detail;
 

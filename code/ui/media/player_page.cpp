@@ -5,13 +5,13 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "media/headphone_popup.h"
 #include "media/media_scanner.h"
 #include "media/player_parts.h"
 #include "protocol/param_table.h"
 #include "widgets/image_view.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 using namespace player_detail;
 

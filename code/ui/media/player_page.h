@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/ui_timer.h"
 #include "pages/page_framework.h"
-#include "widgets/ui_timer.h"
 
 class QComboBox;
 class QLabel;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "kit/ui_timer.h"
 #include "media/media_scanner.h"
 #include "media/player_page.h"
-#include "widgets/ui_timer.h"
 
 class QLabel;
 class QWidget;

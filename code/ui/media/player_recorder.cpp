@@ -2,12 +2,12 @@
 // whether or not the page has been built.
 #include <QLabel>
 
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "media/media_scanner.h"
 #include "media/player_parts.h"
 #include "protocol/outbound.h"
 #include "widgets/image_view.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace player_detail {
 

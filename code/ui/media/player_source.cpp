@@ -9,10 +9,10 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "media/media_scanner.h"
 #include "media/player_parts.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 const player_mode player_modes[PLAYER_MODE_COUNT] = {
     {2, "U盘播放"}, {5, "录音"}, {6, "蓝牙"}, {522, "光纤"}};

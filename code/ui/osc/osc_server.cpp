@@ -17,7 +17,7 @@
 #include "core/log.h"
 #include "model/strip_model.h"
 #include "osc/osc_map.h"
-#include "platform/posix/settings.h"
+#include "platform/settings.h"
 #include "protocol/engine.h"
 #include "protocol/outbound.h"
 #include "protocol/page_hooks.h"

@@ -1,14 +1,14 @@
 #include "pages/aux_follow_editor.h"
 
 #include "core/assets.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/theme.h"
 #include "model/strip_model.h"
 #include "pages/sub_page.h"
 #include "protocol/param_table.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
 #include "widgets/modal_frame.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
 
 namespace {
 

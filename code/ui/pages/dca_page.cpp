@@ -5,14 +5,14 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/theme.h"
 #include "model/strip_model.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "widgets/image_view.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QObject>
 #include <vector>
 
+#include "kit/ui_timer.h"
 #include "pages/page_framework.h"
-#include "widgets/ui_timer.h"
 
 class QLabel;
 class image_view;

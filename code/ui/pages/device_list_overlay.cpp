@@ -13,15 +13,15 @@
 #include "core/app_state.h"
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/paint_util.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "link/transport.h"
-#include "platform/posix/settings.h"
+#include "platform/settings.h"
 #include "protocol/outbound.h"
 #include "values/value_parse.h"
-#include "widgets/paint_util.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

@@ -4,6 +4,10 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/radio_group.h"
+#include "kit/theme.h"
 #include "pages/edit_model.h"
 #include "pages/sub_page.h"
 #include "protocol/param_table.h"
@@ -11,13 +15,9 @@
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
 #include "widgets/dyn_graph.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
 #include "widgets/modal_frame.h"
 #include "widgets/param_tile.h"
-#include "widgets/radio_group.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
 #include "widgets/toggle_switch.h"
 
 namespace {

@@ -6,6 +6,12 @@
 #include <cstdlib>
 
 #include "core/assets.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/press_watch.h"
+#include "kit/radio_group.h"
+#include "kit/theme.h"
+#include "kit/ui_screen.h"
 #include "pages/page_framework.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
@@ -14,15 +20,9 @@
 #include "values/value_step.h"
 #include "widgets/framed_box.h"
 #include "widgets/image_view.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
 #include "widgets/param_tile.h"
-#include "widgets/press_watch.h"
-#include "widgets/radio_group.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/theme.h"
-#include "widgets/ui_screen.h"
 #include "widgets/value_box.h"
 
 // ---- param_map -----------------------------------------------------------------------------

@@ -6,13 +6,13 @@
 #include <QPainter>
 
 #include "core/assets.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
-#include "widgets/paint_util.h"
-#include "widgets/radio_group.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/paint_util.h"
+#include "kit/radio_group.h"
+#include "kit/theme.h"
+#include "kit/ui_screen.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
-#include "widgets/ui_screen.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "pages/device_list_overlay.h"
 #include "pages/page_framework.h"
 #include "protocol/param_table.h"
 #include "values/value_kinds.h"
 #include "values/value_step.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

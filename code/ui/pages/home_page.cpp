@@ -6,6 +6,9 @@
 
 #include "core/app_state.h"
 #include "core/assets.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/theme.h"
 #include "model/strip_model.h"
 #include "pages/meter_driver.h"
 #include "pages/strip_page_behaviour.h"
@@ -15,10 +18,7 @@
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
 #include "widgets/fader.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
 #include "widgets/level_meter.h"
-#include "widgets/theme.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/ui_timer.h"
 #include "model/strip_model.h"
 #include "pages/link_icons.h"
 #include "pages/meter_driver.h"
 #include "pages/page_framework.h"
 #include "widgets/image_view.h"
-#include "widgets/ui_timer.h"
 
 class fader;
 class level_meter;

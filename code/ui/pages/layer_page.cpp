@@ -5,6 +5,10 @@
 
 #include "core/app_state.h"
 #include "core/lang.h"
+#include "geometry/meter_math.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/theme.h"
 #include "model/strip_model.h"
 #include "pages/strip_page_behaviour.h"
 #include "protocol/param_table.h"
@@ -15,12 +19,8 @@
 #include "values/value_step.h"
 #include "widgets/channel_strip.h"
 #include "widgets/fader.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
 #include "widgets/level_meter.h"
-#include "widgets/meter_math.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/radio_group.h"
+#include "kit/stack_view.h"
+#include "kit/ui_timer.h"
 #include "model/strip_model.h"
 #include "pages/link_icons.h"
 #include "pages/meter_driver.h"
 #include "pages/page_framework.h"
 #include "widgets/image_view.h"
 #include "widgets/layer_panel.h"
-#include "widgets/radio_group.h"
-#include "widgets/stack_view.h"
-#include "widgets/ui_timer.h"
 
 class channel_strip;
 

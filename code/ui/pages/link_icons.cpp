@@ -1,7 +1,7 @@
 #include "pages/link_icons.h"
 
+#include "kit/kit_layout.h"
 #include "widgets/image_view.h"
-#include "widgets/kit_layout.h"
 
 void link_icon_set::create(QWidget* parent) {
     parent_ = parent;

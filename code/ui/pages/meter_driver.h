@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "kit/ui_timer.h"
 #include "model/strip_model.h"
-#include "widgets/ui_timer.h"
 
 inline constexpr uint32_t METER_REQUEST_MS = 50;
 inline constexpr uint32_t METER_PAINT_MS = 20;

@@ -1,11 +1,11 @@
 #include "pages/mode_keys.h"
 
 #include "core/log.h"
+#include "kit/ui_timer.h"
 #include "pages/mode_page.h"
 #include "protocol/engine.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
-#include "widgets/ui_timer.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "pages/mode_keys.h"
 #include "pages/mode_parts.h"
 #include "pages/scene_transfer.h"
@@ -15,8 +17,6 @@
 #include "protocol/param_table.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 using namespace mode_detail;
 

@@ -5,6 +5,11 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "geometry/meter_math.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/theme.h"
+#include "kit/ui_screen.h"
 #include "model/strip_model.h"
 #include "pages/send_overview.h"
 #include "pages/sub_page.h"
@@ -17,16 +22,11 @@
 #include "widgets/channel_strip.h"
 #include "widgets/eq_graph.h"
 #include "widgets/fader.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
 #include "widgets/layer_panel.h"
 #include "widgets/level_meter.h"
-#include "widgets/meter_math.h"
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/theme.h"
-#include "widgets/ui_screen.h"
 #include "widgets/value_box.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "core/lang.h"
-#include "platform/posix/safe_file.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
+#include "platform/safe_file.h"
 #include "scene/pending_import.h"
 #include "scene/scene_file.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

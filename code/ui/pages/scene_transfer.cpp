@@ -10,6 +10,8 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "pages/mode_page.h"
 #include "pages/mode_parts.h"
 #include "pages/scene_dialogs.h"
@@ -23,8 +25,6 @@
 #include "scene/scene_preview.h"
 #include "values/param_label.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 using namespace mode_detail;
 

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/theme.h"
 #include "model/strip_model.h"
 #include "pages/strip_return.h"
 #include "pages/sub_page.h"
@@ -14,11 +17,8 @@
 #include "protocol/param_table.h"
 #include "values/value_format.h"
 #include "widgets/image_view.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
 #include "widgets/modal_frame.h"
 #include "widgets/strip_tile.h"
-#include "widgets/theme.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QObject>
 #include <vector>
 
-#include "pages/meter_driver.h"
+#include "kit/ui_timer.h"
 #include "model/strip_model.h"
+#include "pages/meter_driver.h"
 #include "pages/page_framework.h"
-#include "widgets/ui_timer.h"
 
 class image_view;
 class modal_frame;

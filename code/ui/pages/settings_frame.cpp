@@ -5,10 +5,10 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "protocol/outbound.h"
 #include "widgets/image_view.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

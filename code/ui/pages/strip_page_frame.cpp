@@ -5,6 +5,10 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/theme.h"
+#include "kit/ui_screen.h"
 #include "model/strip_model.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
@@ -15,14 +19,10 @@
 #include "widgets/eq_graph.h"
 #include "widgets/fader.h"
 #include "widgets/image_view.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
 #include "widgets/layer_panel.h"
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/theme.h"
-#include "widgets/ui_screen.h"
 #include "widgets/value_box.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/crc16.h"
 #include "model/strip_model.h"
-#include "platform/posix/safe_file.h"
+#include "platform/safe_file.h"
 #include "protocol/param_table.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "link/transport.h"
 #include "model/page_ids.h"
 #include "model/strip_model.h"
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 #include "protocol/engine_state.h"
 #include "protocol/kv.h"
 #include "protocol/media_hooks.h"

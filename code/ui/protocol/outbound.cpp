@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "model/page_ids.h"
 #include "model/strip_model.h"
-#include "platform/posix/wake.h"
+#include "platform/wake.h"
 #include "protocol/engine_state.h"
 #include "protocol/messages.h"
 #include "protocol/page_hooks.h"

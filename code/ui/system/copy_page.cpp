@@ -7,12 +7,12 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "model/strip_model.h"
 #include "protocol/engine.h"
 #include "protocol/param_table.h"
 #include "system/sys_parts.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

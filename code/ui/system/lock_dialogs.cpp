@@ -3,13 +3,13 @@
 #include <QLabel>
 
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "system/sys_parts.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "protocol/kv.h"
 #include "protocol/outbound.h"
 #include "system/sys_parts.h"
@@ -21,8 +23,6 @@
 #include "widgets/image_view.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

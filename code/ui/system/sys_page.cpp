@@ -6,17 +6,17 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "core/status.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 #include "pages/global_bar.h"
 #include "pages/settings_frame.h"
-#include "platform/posix/settings.h"
+#include "platform/settings.h"
 #include "protocol/inbound.h"
 #include "protocol/outbound.h"
 #include "system/lock_dialogs.h"
 #include "system/sys_parts.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
-#include "widgets/theme.h"
-#include "widgets/ui_kit.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QLabel>
 
 #include "core/assets.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/theme.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
 
 namespace {
 constexpr int FIELD_PAD = 4;

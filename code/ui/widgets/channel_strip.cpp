@@ -7,12 +7,12 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/paint_util.h"
+#include "kit/theme.h"
 #include "model/strip_model.h"
 #include "widgets/fader.h"
 #include "widgets/level_meter.h"
-#include "widgets/paint_util.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QRect>
 #include <QWidget>
 
-#include "widgets/meter_math.h"
-#include "widgets/strip_math.h"
+#include "geometry/meter_math.h"
+#include "geometry/strip_math.h"
 
 class box_label;
 class fader;

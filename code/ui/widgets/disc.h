@@ -7,8 +7,8 @@
 #include <QRect>
 #include <QWidget>
 
-#include "widgets/ui_anim.h"
-#include "widgets/ui_timer.h"
+#include "kit/ui_anim.h"
+#include "kit/ui_timer.h"
 
 inline constexpr int DISC_SIZE = 96;
 inline constexpr char DISC_BODY_IMAGE[] = "res/media/img_disc_body.png";

@@ -6,8 +6,8 @@
 #include <QPolygon>
 
 #include "core/assets.h"
-#include "widgets/paint_util.h"
-#include "widgets/theme.h"
+#include "kit/paint_util.h"
+#include "kit/theme.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <QColor>
 #include <QWidget>
 
-#include "widgets/dyn_graph_math.h"
-#include "widgets/ui_timer.h"
+#include "geometry/dyn_graph_math.h"
+#include "kit/ui_timer.h"
 
 // While a handle is dragged the picture follows at most this often.
 inline constexpr uint32_t DYN_GRAPH_REDRAW_MS = 100;

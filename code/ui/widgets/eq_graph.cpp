@@ -8,7 +8,7 @@
 #include <QPainter>
 
 #include "core/assets.h"
-#include "widgets/paint_util.h"
+#include "kit/paint_util.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <QColor>
 #include <QWidget>
 
+#include "geometry/eq_graph_math.h"
+#include "kit/theme.h"
+#include "kit/ui_timer.h"
 #include "values/eq_math.h"
-#include "widgets/eq_graph_math.h"
-#include "widgets/theme.h"
-#include "widgets/ui_timer.h"
 
 class eq_graph;
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "core/assets.h"
-#include "widgets/paint_util.h"
-#include "widgets/theme.h"
+#include "kit/paint_util.h"
+#include "kit/theme.h"
 
 namespace {
 

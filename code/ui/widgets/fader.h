@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "widgets/fader_math.h"
+#include "geometry/fader_math.h"
 
 // Knob used when the image is missing, so that the fader can still be grabbed.
 inline constexpr int FADER_FALLBACK_KNOB_W = 36;

@@ -7,8 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "widgets/paint_util.h"
-#include "widgets/theme.h"
+#include "kit/paint_util.h"
+#include "kit/theme.h"
 
 namespace {
 

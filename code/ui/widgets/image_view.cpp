@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/assets.h"
-#include "widgets/click_tracker.h"
+#include "kit/click_tracker.h"
 
 QPixmap pixmap_recolored(const QPixmap& source, const QColor& color) {
     if (source.isNull() || !color.isValid()) return source;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kit/kit_style.h"
+#include "kit/theme.h"
 #include "widgets/channel_strip.h"
-#include "widgets/kit_style.h"
-#include "widgets/theme.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "widgets/theme.h"
+#include "kit/theme.h"
 
 level_meter::level_meter(QWidget* parent) : QWidget(parent) {
     resize(8, 100);

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "widgets/meter_math.h"
+#include "geometry/meter_math.h"
 
 class level_meter : public QWidget {
     Q_OBJECT

@@ -4,10 +4,10 @@
 #include <QPainter>
 
 #include "core/assets.h"
-#include "widgets/kit_layout.h"
-#include "widgets/kit_style.h"
-#include "widgets/paint_util.h"
-#include "widgets/theme.h"
+#include "kit/kit_layout.h"
+#include "kit/kit_style.h"
+#include "kit/paint_util.h"
+#include "kit/theme.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "widgets/theme.h"
+#include "kit/theme.h"
 
 param_tile::param_tile(QWidget* parent)
     : QAbstractButton(parent),

@@ -9,8 +9,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
-#include "widgets/click_tracker.h"
-#include "widgets/theme.h"
+#include "kit/click_tracker.h"
+#include "kit/theme.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "widgets/paint_util.h"
+#include "kit/paint_util.h"
 
 class click_filter;
 

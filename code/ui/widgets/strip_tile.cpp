@@ -5,13 +5,13 @@
 #include <QVBoxLayout>
 
 #include "core/assets.h"
+#include "kit/click_tracker.h"
+#include "kit/theme.h"
 #include "values/value_format.h"
 #include "values/value_parse.h"
 #include "values/value_step.h"
-#include "widgets/click_tracker.h"
 #include "widgets/level_meter.h"
 #include "widgets/strip_parts.h"
-#include "widgets/theme.h"
 
 namespace {
 

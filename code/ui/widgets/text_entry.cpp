@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/assets.h"
-#include "widgets/ui_kit.h"
+#include "kit/ui_kit.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ class QWidget;
 // In-place text editing: an edit box laid over an area of the screen, pre-filled and all
 // selected. Enter commits, Escape cancels, a tap outside the box commits or cancels by
 // TEXT_ENTRY_COMMIT_OUTSIDE. At most one edit is active. The box and its shade live on the top
-// layer (widgets/ui_kit.h: ui_top_layer_set must have been called).
+// layer (kit/ui_kit.h: ui_top_layer_set must have been called).
 
 // edit_flags: bits 0-7 are the caller's index, handed back.
 inline constexpr uint16_t TEXT_ENTRY_COMMIT_OUTSIDE = 0x8000;  // a tap outside commits

@@ -8,8 +8,8 @@
 #include <QPainter>
 
 #include "core/clock.h"
-#include "widgets/paint_util.h"
-#include "widgets/theme.h"
+#include "kit/paint_util.h"
+#include "kit/theme.h"
 
 namespace {
 

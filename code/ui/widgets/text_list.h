@@ -10,8 +10,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "widgets/click_tracker.h"
-#include "widgets/ui_anim.h"
+#include "kit/click_tracker.h"
+#include "kit/ui_anim.h"
 
 // Longest row text kept, in characters.
 inline constexpr int TEXT_LIST_TEXT_MAX = 63;

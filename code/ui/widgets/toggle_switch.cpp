@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "widgets/theme.h"
+#include "kit/theme.h"
 
 toggle_switch::toggle_switch(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);

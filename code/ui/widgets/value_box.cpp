@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "widgets/theme.h"
+#include "kit/theme.h"
 
 value_box_geometry value_box_layout(QSize size, int band_h) {
     const int bw = FRAMED_BOX_BORDER;

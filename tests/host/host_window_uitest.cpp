@@ -1,0 +1,207 @@
+#include "host/host_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <vector>
+
+#include "app/ui_reset.h"
+#include "core/encoder.h"
+
+namespace {
+
+struct wheel_case {
+    const char* name;
+    std::vector<int> deltas;  // angle deltas of successive wheel events
+    std::vector<int> steps;   // encoder steps expected, in order
+};
+
+class host_window_wheel : public ::testing::TestWithParam<wheel_case> {
+  protected:
+    void SetUp() override { ui_state_reset(); }
+    void TearDown() override { ui_state_reset(); }
+};
+
+TEST_P(host_window_wheel, notches_anywhere_in_the_window_become_encoder_steps) {
+    std::vector<int> steps;
+    encoder_set_route([&](int source, int step) {
+        EXPECT_EQ(source, 0);
+        steps.push_back(step);
+    });
+    host_window window;
+    auto* label = new QLabel("strip", window.root());
+    window.root_layout()->addWidget(label);
+    window.show();
+    for (int delta : GetParam().deltas) {
+        QPointF at(label->width() / 2.0, label->height() / 2.0);
+        QWheelEvent event(at, label->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(label, &event);
+    }
+    EXPECT_EQ(steps, GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, host_window_wheel,
+                         ::testing::Values(wheel_case{"one_notch_away_steps_up", {120}, {1}},
+                                           wheel_case{"one_notch_towards_steps_down", {-120}, {-1}},
+                                           wheel_case{"two_notches_at_once", {240}, {1, 1}},
+                                           wheel_case{
+                                               "fine_wheel_adds_up_to_a_notch", {40, 40, 40}, {1}},
+                                           wheel_case{"partial_notches_cancel", {60, -60, 60}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The control under the pointer is offered each notch first; what it declines steps the
+// selected control as before.
+TEST(host_window, the_wheel_target_takes_a_notch_before_the_encoder) {
+    ui_state_reset();
+    std::vector<int> steps;
+    encoder_set_route([&](int, int step) { steps.push_back(step); });
+    host_window window;
+    auto* fader = new QLabel("fader", window.root());
+    auto* name = new QLabel("name", window.root());
+    window.root_layout()->addWidget(fader);
+    window.root_layout()->addWidget(name);
+    std::vector<std::pair<QWidget*, int>> offered;
+    window.set_wheel_target([&](QWidget* under, int step) {
+        offered.emplace_back(under, step);
+        return under == fader;
+    });
+    window.show();
+    for (auto [w, delta] : {std::pair<QLabel*, int>{fader, 240}, {name, -120}}) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
+    }
+    const std::vector<std::pair<QWidget*, int>> expected = {{fader, 1}, {fader, 1}, {name, -1}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(steps, std::vector<int>{-1});
+    ui_state_reset();
+}
+
+TEST(host_window, is_titled_and_sized_like_the_mixer_screen) {
+    host_window window;
+    EXPECT_EQ(window.windowTitle(), "QX-R90");
+    EXPECT_EQ(window.size(), QSize(1280, 800));
+}
+
+TEST(host_window, is_centred_on_the_screen_and_an_exact_fit_starts_at_the_corner) {
+    struct row {
+        QRect area;
+        QPoint origin;
+    } rows[] = {
+        {{0, 0, 1280, 800}, {0, 0}},
+        {{0, 0, 1920, 1080}, {320, 140}},
+        {{0, 0, 1281, 801}, {0, 0}},
+        {{1920, 30, 1280, 800}, {1920, 30}},  // second monitor, panel above
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(centred_origin(r.area, {1280, 800}), r.origin) << r.area.x() << "," << r.area.y();
+}
+
+TEST(host_window, f11_toggles_full_screen) {
+    ui_state_reset();
+    host_window window;
+    auto* label = new QLabel("strip", window.root());
+    window.root_layout()->addWidget(label);
+    window.show();
+    label->setFocus();
+    QTest::keyClick(label, Qt::Key_F11);
+    EXPECT_TRUE(window.isFullScreen());
+    QTest::keyClick(label, Qt::Key_F11);
+    EXPECT_FALSE(window.isFullScreen());
+    QTest::keyClick(label, Qt::Key_F10);  // other keys pass
+    EXPECT_FALSE(window.isFullScreen());
+    ui_state_reset();
+}
+
+// A widget that counts its paints and remembers the value it last showed.
+class counted final : public QWidget {
+  public:
+    using QWidget::QWidget;
+    int paints = 0;
+    int value = 0;
+    int shown = -1;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        shown = value;
+    }
+};
+
+TEST(host_window, a_flood_of_changes_is_painted_once_a_frame_and_the_last_change_is_shown) {
+    ui_state_reset();
+    host_window window;
+    auto* w = new counted(window.root());
+    window.root_layout()->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(3 * FRAME_INTERVAL_MS);
+    const int before = w->paints;
+    QElapsedTimer clock;
+    clock.start();
+    // Changes as fast as datagrams can come: one per pass of the loop, 200 of them (2 s at
+    // most on a very slow machine).
+    for (int i = 1; i <= 200 && clock.elapsed() < 2000; ++i) {
+        w->value = i;
+        w->update();
+        QCoreApplication::processEvents();
+    }
+    const qint64 took = clock.elapsed();
+    const int passes = w->value;
+    const int flood_paints = w->paints - before;
+    EXPECT_GE(passes, 100);
+    EXPECT_LE(flood_paints, took / FRAME_INTERVAL_MS + 2) << passes << " changes in " << took
+                                                           << " ms";
+    // The change after the last painted frame is painted when the frame interval has passed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->shown == w->value; }, 500));
+    ui_state_reset();
+}
+
+// Meters far apart on a scaled screen step together: each repaints its own place, not the
+// strip of screen between them.
+TEST(host_window, scaled_changes_far_apart_repaint_only_themselves) {
+    ui_state_reset();
+    host_window window;
+    window.resize(1920, 1080);
+    auto* page = new QWidget(window.root());
+    window.root_layout()->addWidget(page);
+    auto* left = new counted(page);
+    auto* between = new counted(page);
+    auto* right = new counted(page);
+    left->setGeometry(100, 100, 8, 120);
+    between->setGeometry(300, 100, 600, 120);
+    right->setGeometry(1100, 100, 8, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.scale(), 1.0);
+    QTest::qWait(3 * FRAME_INTERVAL_MS);
+    ASSERT_GT(between->paints, 0) << "the screen was drawn once";
+
+    for (int step = 1; step <= 3; ++step) {
+        const int before = between->paints;
+        const int left_before = left->paints, right_before = right->paints;
+        left->update();
+        right->update();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return left->paints > left_before && right->paints > right_before; }, 500));
+        EXPECT_EQ(between->paints, before) << "step " << step;
+    }
+    ui_state_reset();
+}
+
+TEST(host_window, a_request_waits_only_for_the_rest_of_the_frame_interval) {
+    const struct {
+        qint64 since;
+        int wait;
+    } rows[] = {{0, FRAME_INTERVAL_MS}, {3, FRAME_INTERVAL_MS - 3}, {FRAME_INTERVAL_MS, 0}, {500, 0}};
+    for (const auto& r : rows) EXPECT_EQ(frame_wait_ms(r.since), r.wait) << r.since;
+}
+
+}  // namespace
