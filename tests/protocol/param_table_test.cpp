@@ -255,11 +255,12 @@ TEST_F(ParamTable, PanelRefreshOnlyForStripIdsOnALocalDevice) {
 
 TEST_F(ParamTable, NotifyReportsTheStoredValueAndStoresNothing) {
     param_put(aux(3, AUX_FADER), 0x8000 | 1100);
+    const std::vector<int> before = touched();
     param_notify(aux(3, AUX_FADER));
     ASSERT_EQ(hooks.changes.size(), 1u);
     EXPECT_EQ(hooks.changes[0].value, 0x8000 | 1100);
     EXPECT_FALSE(hooks.changes[0].from_data_center);
-    EXPECT_TRUE(touched().empty());
+    EXPECT_EQ(touched(), before);
 }
 
 // ---- Requests -------------------------------------------------------------------------
