@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,15 +27,43 @@ std::string temp_dir() {
     return d ? d : "/tmp";
 }
 
+// The program looks for mixers by broadcasting on every adapter, so each run gets a network
+// namespace of its own with only loopback up: nothing it sends can leave this machine.
+bool own_namespace_possible() {
+    static const bool possible = std::system("unshare -n true >/dev/null 2>&1") == 0;
+    return possible;
+}
+
+child_result run_isolated(const std::vector<std::string>& args,
+                          const std::vector<std::pair<std::string, std::string>>& env,
+                          const std::string& dir = "") {
+    std::vector<std::string> wrapped = {
+        "-n", "sh", "-c", "ip link set lo up 2>/dev/null; exec \"$0\" \"$@\"", PROGRAM};
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    return run_child("/usr/bin/unshare", wrapped, env, 30000, dir);
+}
+
+// Every test here runs the program, so each skips where no namespace can be made.
+class isolated_program : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!own_namespace_possible())
+            GTEST_SKIP() << "the program broadcasts: runs only where the test can make a network "
+                            "namespace";
+    }
+};
+using program_window = isolated_program;
+using program_preset = isolated_program;
+
 child_result run_program(const std::vector<std::string>& args, const std::string& dir,
                          const std::string& snapshot = "") {
-    return run_child(PROGRAM, args,
-                     {{"QT_QPA_PLATFORM", "offscreen"},
-                      {"TMPDIR", dir},
-                      {"LANG", "C"},
-                      {"QXR90_SNAPSHOT", snapshot.empty() ? dir + "/shot.png" : snapshot},
-                      {"QXR90_SNAPSHOT_MS", "400"}},
-                     30000, dir);
+    return run_isolated(args,
+                        {{"QT_QPA_PLATFORM", "offscreen"},
+                         {"TMPDIR", dir},
+                         {"LANG", "C"},
+                         {"QXR90_SNAPSHOT", snapshot.empty() ? dir + "/shot.png" : snapshot},
+                         {"QXR90_SNAPSHOT_MS", "400"}},
+                        dir);
 }
 
 const std::string LOCAL = "local device: false\r\n";
@@ -67,7 +96,7 @@ const cli_case cases[] = {
     {"QuietWithoutDebug", {}, 0, {FINISHED}, {"[hook]"}},
 };
 
-class program_cli : public ::testing::TestWithParam<cli_case> {};
+class program_cli : public isolated_program, public ::testing::WithParamInterface<cli_case> {};
 
 TEST_P(program_cli, exits_and_prints_as_expected) {
     const cli_case& c = GetParam();
@@ -96,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(cases, program_cli, ::testing::ValuesIn(cases),
 // The window comes up on screens of several sizes, the status timer runs, and a snapshot is
 // taken before the window closes with status 0: 1280 x 800 where the screen holds it,
 // maximised on a smaller screen.
-TEST(program_window, shows_by_screen_size_and_closes_with_status_0) {
+TEST_F(program_window, shows_by_screen_size_and_closes_with_status_0) {
     struct row {
         int screen_w, screen_h, window_w, window_h;
     } rows[] = {{1920, 1080, 1280, 800}, {1280, 800, 1280, 800}, {1024, 600, 1024, 600}};
@@ -128,7 +157,7 @@ TEST(program_window, shows_by_screen_size_and_closes_with_status_0) {
     }
 }
 
-TEST(program_preset, make_defaults_writes_the_preset_file) {
+TEST_F(program_preset, make_defaults_writes_the_preset_file) {
     std::string dir = temp_dir();
     child_result r = run_program({"-mkdef"}, dir);
     ASSERT_EQ(r.exit_status, 0);
@@ -137,9 +166,8 @@ TEST(program_preset, make_defaults_writes_the_preset_file) {
     EXPECT_EQ(static_cast<long>(in.tellg()), 16L * 8192);
 }
 
-TEST(program_window, without_a_display_exits_with_255) {
-    child_result r =
-        run_child(PROGRAM, {}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":7391"}}, 30000);
+TEST_F(program_window, without_a_display_exits_with_255) {
+    child_result r = run_isolated({}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":7391"}});
     EXPECT_EQ(r.exit_status, 255);
 }
 
