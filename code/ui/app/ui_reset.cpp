@@ -11,6 +11,7 @@
 #include "pages/scene_dialogs.h"
 #include "pages/strip_return.h"
 #include "system/system_pages.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/text_entry.h"
 
 void ui_state_reset() {
@@ -18,6 +19,7 @@ void ui_state_reset() {
     // The edit box and the icon live on the top layer: end them before it goes.
     text_entry_cancel();
     text_entry_hide_icon();
+    confirm_dialog_reset();
     param_map_clear();
     strip_return_reset();
     system_pages_reset();

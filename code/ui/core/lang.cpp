@@ -231,6 +231,24 @@ const lang_entry en_entries[] = {
     {"名称和密码太长, 无法发送!", "Name and password are too long to send!"},
     {"U盘目录已损坏, 只列出了一部分.",
      "The disk's folders are damaged: only part of them is listed."},
+    // Confirmations before an action that replaces many values, and typed values refused.
+    {"复位%1的均衡器?", "Reset the EQ of %1?"},
+    {"高通、低通和全部%1个频段恢复为默认值 (0 dB).",
+     "The high-pass, the low-pass and all %1 bands return to their defaults (0 dB)."},
+    {"把%1的全部设置复制到%2?", "Copy every setting of %1 to %2?"},
+    {"增益、均衡、噪声门、限幅、发送、平衡和推子都会被替换, 名称保留.",
+     "Their gain, EQ, gate, compressor, sends, pan and fader are replaced; names stay."},
+    {"均衡、限幅、延时、相位和推子都会被替换, 名称保留.",
+     "Their EQ, limiter, delay, phase and fader are replaced; names stay."},
+    {"把当前设置保存到模式%1 “%2”?", "Save the current settings into mode %1 \u201C%2\u201D?"},
+    {"模式%d中原有的设置将被覆盖.", "What mode %d holds now is overwritten."},
+    {"调音台的全部设置都将恢复为出厂值: 所有通道、输出、效果、16个模式和名称. 设备随后会重新启动.",
+     "Every setting of the mixer returns to its factory value: all channels, outputs, effects, "
+     "the 16 modes and the names. The device then restarts."},
+    {"恢复出厂", "FACTORY RESET"},
+    {"“%1”不是有效的%2", "\u201C%1\u201D is not a valid %2"},
+    {"“%1”不是有效的%2：请输入%3到%4",
+     "\u201C%1\u201D is not a valid %2: type %3 to %4"},
     {nullptr, nullptr},
 };
 

@@ -6,11 +6,13 @@
 #include <cstdlib>
 
 #include "core/assets.h"
+#include "core/lang.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_style.h"
 #include "kit/press_watch.h"
 #include "kit/radio_group.h"
 #include "kit/theme.h"
+#include "kit/ui_kit_overlays.h"
 #include "kit/ui_screen.h"
 #include "pages/page_framework.h"
 #include "protocol/param_table.h"
@@ -205,11 +207,44 @@ void edit_model::begin_typed_entry(QWidget* w) {
     else
         area = w->rect();
     const uint16_t id = static_cast<uint16_t>(selected_id);
+    // Enter and a tap beside the box both commit, as a name's entry does.
     text_entry_begin(
-        [](QWidget*, uint16_t entry_id, int mode, void*, const char* text) {
-            param_set(entry_id, value_parse(text, entry_id, mode));
+        [what = typed_noun(w)](QWidget*, uint16_t entry_id, int mode, void*, const char* text) {
+            if (const std::optional<uint16_t> v = value_parse_checked(text, entry_id, mode))
+                param_set(entry_id, *v);
+            else
+                refuse_typed(entry_id, what, text);
         },
-        on_screen(w, area), w, id, static_cast<uint16_t>(step_mode), this, param_text_bare(id));
+        on_screen(w, area), w, id, static_cast<uint16_t>(TEXT_ENTRY_COMMIT_OUTSIDE | step_mode),
+        this, param_text_bare(id));
+}
+
+QString edit_model::typed_noun(QWidget* w) const {
+    if (const edit_tab* t = tab_of(w)) {
+        static const char* const ITEMS[] = {"频率", "增益", "Q"};
+        return QString::fromUtf8(::tr(ITEMS[std::clamp(value_box_selected(t->box), 0, 2)]));
+    }
+    if (auto* tile = qobject_cast<param_tile*>(w)) return tile->title();
+    return {};
+}
+
+QString typed_refusal_text(uint16_t id, const QString& what, const char* text) {
+    constexpr int SHOWN_MAX = 20;  // a pasted essay stays one line
+    QString typed = QString::fromUtf8(text).simplified();
+    if (typed.size() > SHOWN_MAX) typed = typed.left(SHOWN_MAX - 1) + QChar(0x2026);
+    const value_limit_texts limits = value_limits(id);
+    if (limits.low.empty())
+        return QString::fromUtf8(tr("“%1”不是有效的%2")).arg(typed, what);
+    return QString::fromUtf8(tr("“%1”不是有效的%2：请输入%3到%4"))
+        .arg(typed, what, QString::fromUtf8(limits.low.c_str()),
+             QString::fromUtf8(limits.high.c_str()));
+}
+
+void refuse_typed(uint16_t id, const QString& what, const char* text) {
+    toast_show(typed_refusal_text(id, what, text).toUtf8().constData(), COLOR_ERROR,
+               TYPED_REFUSAL_MS, nullptr, false);
+    // The field shows the stored value again.
+    param_notify(id);
 }
 
 // ---- Step controls -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // Which parameter a widget edits comes from param_map, a process-wide table of (widget,
 // sub-parameter) pairs; the model adds the strip's first id to the sub.
 #include <QObject>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -91,6 +92,8 @@ class edit_model : public QObject {
 
   private:
     bool typeable(QWidget* w) const;
+    // What the user calls the typed value of w: the tile's title, or the tab item's name.
+    QString typed_noun(QWidget* w) const;
 
     int block_;
     int index_ = 0;
@@ -100,6 +103,14 @@ class edit_model : public QObject {
     std::function<uint16_t(uint16_t)> resolve_;
     std::function<void(QWidget*)> on_select_;
 };
+
+// A typed value that cannot be read is refused for this long, in red.
+inline constexpr uint32_t TYPED_REFUSAL_MS = 3000;
+// The refusal of text typed for parameter id, whose field the user knows as `what`: the text
+// and, where the value has a range, its lowest and highest value.
+QString typed_refusal_text(uint16_t id, const QString& what, const char* text);
+// Shows that refusal in red and the stored value in the field again.
+void refuse_typed(uint16_t id, const QString& what, const char* text);
 
 // ---- Step controls -----------------------------------------------------------------------
 

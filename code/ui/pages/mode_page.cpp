@@ -15,6 +15,7 @@
 #include "protocol/messages.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
 
@@ -106,6 +107,15 @@ void rename(mode_page_state* st, int mode) {
         label->text().toUtf8().constData());
 }
 
+// A save replaces everything the mode held: ask first, naming the mode and its name.
+void ask_save(int mode) {
+    confirm_ask({QString::fromUtf8(tr("把当前设置保存到模式%1 “%2”?"))
+                     .arg(QString::number(mode), shown_name(mode)),
+                 trf("模式%d中原有的设置将被覆盖.", mode), qtext(tr("保存模式")), [mode] {
+                     if (!mode_op_running()) mode_op_start(mode, true);
+                 }});
+}
+
 void button_pressed(mode_page_state* st, int button) {
     const int mode = st->selected_mode();
     if (mode == 0) {
@@ -117,8 +127,10 @@ void button_pressed(mode_page_state* st, int button) {
             rename(st, mode);
             break;
         case MODE_BUTTON_CALL:
+            if (!mode_op_running()) mode_op_start(mode, false);
+            break;
         case MODE_BUTTON_SAVE:
-            if (!mode_op_running()) mode_op_start(mode, button == MODE_BUTTON_SAVE);
+            if (!mode_op_running()) ask_save(mode);
             break;
         case MODE_BUTTON_IMPORT:
             scene_import_choose(mode);

@@ -1,7 +1,9 @@
 #include "pages/strip_page_behaviour.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
+#include "core/lang.h"
 #include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "values/eq_math.h"
@@ -10,6 +12,7 @@
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
 #include "widgets/channel_strip.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/eq_graph.h"
 #include "widgets/fader.h"
 #include "widgets/image_view.h"
@@ -108,8 +111,18 @@ void strip_page_state::graph_changed(eq_band* band) {
 }
 
 void strip_page_state::click_reset() {
-    for (int sub = subs.reset_first; sub <= subs.reset_last; ++sub)
-        param_set(id(sub), param_default(id(sub)));
+    // A whole equaliser goes in one tap: ask first, naming the strip.
+    const int at = index;
+    QPointer<strip_page_state> self(this);
+    confirm_ask({QString::fromUtf8(::tr("复位%1的均衡器?")).arg(confirm_strip_name(subs.block, at)),
+                 QString::fromUtf8(::tr("高通、低通和全部%1个频段恢复为默认值 (0 dB).")).arg(subs.bands),
+                 QString::fromUtf8(::tr("复位")), [self, at] {
+                     if (!self) return;
+                     for (int sub = self->subs.reset_first; sub <= self->subs.reset_last; ++sub) {
+                         const uint16_t p = param_id(self->subs.block, at, sub);
+                         param_set(p, param_default(p));
+                     }
+                 }});
 }
 
 void strip_page_state::click_bypass() {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QStringList>
 
 #include "core/assets.h"
 #include "core/lang.h"
@@ -13,6 +14,7 @@
 #include "protocol/engine.h"
 #include "protocol/param_table.h"
 #include "system/sys_parts.h"
+#include "widgets/confirm_dialog.h"
 
 namespace {
 
@@ -177,31 +179,20 @@ void finish(copy_page_state* st) {
     call_later([st](void*, QWidget*) { clear_status(st); }, nullptr, st->page, keep);
 }
 
-void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
+// Writes every setting of strip s of the block onto the targets and follows the writes.
+void copy_run(copy_page_state* st, copy_section& sec, int block, int s,
+              const std::vector<int>& targets) {
     if (in_progress) return;
-    const int s = sec.source->currentIndex();
-    const int count = block == BLOCK_CHANNEL ? COPY_INPUTS : COPY_OUTPUTS;
     const int subs = block == BLOCK_CHANNEL ? PARAM_CHANNEL_SUBS : PARAM_AUX_SUBS;
-    std::vector<int> targets;
-    for (int t = 0; t < count; ++t)
-        if (obj_checked(sec.targets[static_cast<size_t>(t)])) targets.push_back(t);
-    if (targets.empty() || (targets.size() == 1 && targets[0] == s)) return;
-    bool wrote = false;
     for (int t : targets) {
-        if (t == s) continue;
-        // The two channels of a linked pair share their settings already.
-        if (block == BLOCK_CHANNEL && (t ^ s) == 1 && stereo_link_get(BLOCK_CHANNEL, t)) continue;
         if (!in_progress && !st->timer) st->given_up_before = writes_given_up();
         in_progress = true;
-        wrote = true;
         st->copied.emplace_back(block, t);
         for (int i = 0; i < subs; ++i) {
             const uint16_t id = param_id(block, t, i);
             param_set_quiet(id, param_get(param_id(block, s, i)));
         }
     }
-    // Only a linked partner checked: nothing was copied, so nothing is reported.
-    if (!wrote) return;
     obj_set_text_color(sec.status, rgb565(COLOR_WHITE));
     sec.status->setText(QString::fromUtf8(tr("正在复制...")));
     st->watched = sec.status;
@@ -209,6 +200,31 @@ void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
         st->timer = ui_timer_create(COPY_POLL_MS, -1, [st] {
             if (!in_progress) finish(st);
         });
+}
+
+void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
+    if (in_progress) return;
+    const int s = sec.source->currentIndex();
+    const int count = block == BLOCK_CHANNEL ? COPY_INPUTS : COPY_OUTPUTS;
+    std::vector<int> targets;
+    QStringList names;
+    for (int t = 0; t < count; ++t) {
+        if (!obj_checked(sec.targets[static_cast<size_t>(t)]) || t == s) continue;
+        // The two channels of a linked pair share their settings already.
+        if (block == BLOCK_CHANNEL && (t ^ s) == 1 && stereo_link_get(BLOCK_CHANNEL, t)) continue;
+        targets.push_back(t);
+        names << confirm_strip_name(block, t);
+    }
+    // Nothing to copy onto (only the source or its linked partner checked): nothing is asked.
+    if (targets.empty()) return;
+    // Every setting of the targets is replaced at once: ask first, naming source and targets.
+    const char* what = block == BLOCK_CHANNEL
+                           ? "增益、均衡、噪声门、限幅、发送、平衡和推子都会被替换, 名称保留."
+                           : "均衡、限幅、延时、相位和推子都会被替换, 名称保留.";
+    confirm_ask({QString::fromUtf8(tr("把%1的全部设置复制到%2?"))
+                     .arg(confirm_strip_name(block, s), names.join(QStringLiteral(", "))),
+                 QString::fromUtf8(tr(what)), QString::fromUtf8(tr("复制")),
+                 [st, &sec, block, s, targets] { copy_run(st, sec, block, s, targets); }});
 }
 
 void page_create(QWidget* page, int) {

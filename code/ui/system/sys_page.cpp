@@ -15,6 +15,7 @@
 #include "protocol/outbound.h"
 #include "system/lock_dialogs.h"
 #include "system/sys_parts.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
 
@@ -29,9 +30,7 @@ constexpr int NAME_PAD = 4;
 constexpr int NAME_RADIUS = 6;
 constexpr int RESET_PAD = 12;
 constexpr int RESET_RADIUS = 12;
-constexpr int RESET_GAP = 32;
 constexpr int RESET_FONT = 24;
-constexpr int RESET_BUTTON_GAP = 24;
 constexpr uint32_t RESET_TICK_MS = 1000;
 constexpr uint32_t RESET_FAILED_MS = 5000;
 constexpr int OPTION_WIDTH = 280;
@@ -48,6 +47,7 @@ constexpr char RESTART_NOTICE[] =
 QPointer<QWidget> the_sys_page;
 QPointer<QWidget> the_lang_page;
 factory_reset_parts rst;
+bool reset_asked = false;  // the open confirmation is the reset's
 
 sys_page_state* sys_state_of(QWidget* page) {
     return page_record<sys_page_state>(page);
@@ -158,9 +158,6 @@ void reset_tick() {
 
 void reset_confirm() {
     rst.progress->show();
-    rst.question->hide();
-    rst.confirm->hide();
-    rst.cancel->hide();
     factory_reset_command();
     if (!rst.timer) {
         rst.seconds = 0;
@@ -169,6 +166,8 @@ void reset_confirm() {
     }
 }
 
+// The overlay that counts while the mixer resets; the question before it is the shared
+// confirmation.
 void build_reset_overlay(QWidget* parent) {
     rst = {};
     rst.overlay = new QWidget(parent);
@@ -180,8 +179,6 @@ void build_reset_overlay(QWidget* parent) {
     box_style(panel, size_pct(50), size_pct(50), RESET_PAD, OPA_COVER, COLOR_DIALOG, RESET_RADIUS,
               0);
     obj_align(panel, ALIGN_CENTER, 0, 0);
-    flex_setup(panel, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, RESET_GAP);
-    rst.question = sys_label(tr("确认要恢复出厂设置?"), panel, RESET_FONT);
     rst.progress = label_create();
     obj_add_floating(rst.progress, panel);
     rst.progress->setFont(font_get(RESET_FONT));
@@ -190,15 +187,22 @@ void build_reset_overlay(QWidget* parent) {
     obj_set_clickable(rst.progress, false);
     rst.progress->setText(QString::fromUtf8(tr("正在恢复出厂设置.\n请稍候.")));
     obj_align(rst.progress, ALIGN_CENTER, 0, 0);
-    auto* buttons = new QWidget(panel);
-    box_style(buttons, size_pct(80), SIZE_CONTENT, 8, OPA_TRANSP, COLOR_BLACK, 0, 0);
-    flex_setup(buttons, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, RESET_BUTTON_GAP);
-    rst.confirm = sys_button(tr("确认"), buttons);
-    rst.cancel = sys_button(tr("取消"), buttons);
-    for (strip_button* b : {rst.confirm, rst.cancel})
-        obj_set_size(b, -1, SYS_BUTTON_HEIGHT);
-    QObject::connect(rst.confirm, &QAbstractButton::clicked, rst.overlay, reset_confirm);
-    QObject::connect(rst.cancel, &QAbstractButton::clicked, rst.overlay, factory_reset_close);
+}
+
+void start_reset(QPointer<QWidget> parent) {
+    reset_asked = false;
+    if (!rst.overlay) {
+        if (!parent) return;
+        build_reset_overlay(parent);
+    }
+    rst.overlay->setGeometry(rst.overlay->parentWidget()->rect());
+    rst.overlay->show();
+    if (rst.overlay->parentWidget() == ui_screen())
+        ui_screen_raise(rst.overlay);
+    else
+        rst.overlay->raise();
+    obj_update_layout(rst.overlay);
+    reset_confirm();
 }
 
 // ---- Language page ----
@@ -288,27 +292,18 @@ void sys_page_set_firmware(const char* text) {
 }
 
 void factory_reset_open(QWidget* parent) {
-    if (!rst.overlay) {
-        if (!parent) return;
-        build_reset_overlay(parent);
-    }
-    rst.question->setText(QString::fromUtf8(tr("确认要恢复出厂设置?")));
-    rst.confirm->setText(QString::fromUtf8(tr("确认")));
-    rst.cancel->setText(QString::fromUtf8(tr("取消")));
-    rst.question->show();
-    rst.confirm->show();
-    rst.cancel->show();
-    rst.progress->hide();
-    rst.overlay->setGeometry(rst.overlay->parentWidget()->rect());
-    rst.overlay->show();
-    if (rst.overlay->parentWidget() == ui_screen())
-        ui_screen_raise(rst.overlay);
-    else
-        rst.overlay->raise();
-    obj_update_layout(rst.overlay);
+    if (!parent && !rst.overlay) return;
+    // Everything the mixer holds goes: the question says so, and cancel is the default.
+    reset_asked = confirm_ask({QString::fromUtf8(tr("确认要恢复出厂设置?")),
+                 QString::fromUtf8(tr("调音台的全部设置都将恢复为出厂值: 所有通道、输出、效果、"
+                                      "16个模式和名称. 设备随后会重新启动.")),
+                 QString::fromUtf8(tr("恢复出厂")),
+                 [p = QPointer<QWidget>(parent)] { start_reset(p); }});
 }
 
 void factory_reset_close() {
+    if (reset_asked) confirm_cancel();
+    reset_asked = false;
     if (rst.overlay) rst.overlay->hide();
     if (rst.timer) ui_timer_delete(rst.timer);
     rst.timer = 0;
@@ -328,4 +323,5 @@ void sys_pages_reset() {
     if (rst.timer) ui_timer_delete(rst.timer);
     delete rst.overlay.data();
     rst = {};
+    reset_asked = false;
 }

@@ -32,12 +32,10 @@ class sys_page_state : public QObject {
     QLabel* firmware = nullptr;
 };
 
+// The counting overlay of a confirmed reset (the question is the shared confirmation).
 struct factory_reset_parts {
     QPointer<QWidget> overlay;
-    QLabel* question = nullptr;
     QLabel* progress = nullptr;
-    strip_button* confirm = nullptr;
-    strip_button* cancel = nullptr;
     uint32_t timer = 0;  // ui_timer id, 0 when not counting
     uint32_t seconds = 0;
 };
@@ -64,7 +62,9 @@ lang_page_state* lang_page_state_get();
 void sys_page_set_device_name(const char* text);
 void sys_page_set_firmware(const char* text);
 
+// Asks for the reset (confirm_dialog.h); confirmed, the overlay counts over `parent`.
 void factory_reset_open(QWidget* parent);
+// Closes the question or the overlay.
 void factory_reset_close();
 // The data center reports the reset done: the overlay closes behind a notice.
 void factory_reset_succeeded();

@@ -323,23 +323,50 @@ uint16_t value_entered(int kind, float x, uint16_t stored) {
     return static_cast<uint16_t>((v & ~kept) | (stored & kept));
 }
 
-uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_entry) {
+namespace {
+
+std::optional<uint16_t> parse_kind_checked(const char* text, int kind, uint16_t stored,
+                                           int raw_entry) {
     if (!(raw_entry && kind_is_level(kind)))
         if (std::optional<uint16_t> named = named_word(text, kind, stored)) return *named;
     if (std::optional<float> x = read_by_kind(text, kind, raw_entry))
         return value_entered(kind, *x, stored);
     // A plain integer is the raw word itself; it is limited to the word, never wrapped.
     if (matches(text, P_INTEGER)) return clamp_u16(decimal_to_integer(text));
-    return stored;
+    return std::nullopt;
+}
+
+}  // namespace
+
+uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_entry) {
+    return parse_kind_checked(text, kind, stored, raw_entry).value_or(stored);
+}
+
+std::optional<uint16_t> value_parse_checked(const char* text, int id, int raw_entry) {
+    const int kind = param_kind(id);
+    if (const int which = kind_behaviour_of(kind).effect_param)
+        return effect_param_parse(text, strip_effect_type(id), which);
+    return parse_kind_checked(text, kind, param_get(id), raw_entry);
 }
 
 uint16_t value_parse(const char* text, int id, int raw_entry) {
+    return value_parse_checked(text, id, raw_entry).value_or(param_get(id));
+}
+
+value_limit_texts value_limits(int id) {
     const int kind = param_kind(id);
     if (const int which = kind_behaviour_of(kind).effect_param) {
-        const std::optional<uint16_t> v = effect_param_parse(text, strip_effect_type(id), which);
-        return v ? *v : param_get(id);
+        const int type = strip_effect_type(id);
+        const int max = effect_param_max(type, which);
+        if (max <= 0) return {};
+        std::string low = effect_param_text(type, which, 0);
+        return {std::move(low), effect_param_text(type, which, static_cast<uint16_t>(max))};
     }
-    return value_parse_kind(text, kind, param_get(id), raw_entry);
+    const kind_info& info = kind_info_of(kind);
+    if (info.min >= info.max) return {};
+    // Copied at once: the texts share one buffer.
+    std::string low = value_text(kind, value_from_display(kind, unscaled_of(kind, info.min)));
+    return {std::move(low), value_text(kind, value_from_display(kind, unscaled_of(kind, info.max)))};
 }
 
 // ---- Raw words of the kinds that differ from the plain form, and words shown by a name -------

@@ -3,6 +3,7 @@
 // display-to-raw conversion shared with stepping and the pages.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // Anchored patterns (ECMAScript syntax); the captures hold the number to read.
 extern const char* const RE_INTEGER;
@@ -55,3 +56,16 @@ uint16_t value_parse(const char* text, int id, int raw_entry);
 
 // The same for a kind and a stored value.
 uint16_t value_parse_kind(const char* text, int kind, uint16_t stored, int raw_entry);
+
+// The word value_parse gives, or none when the text cannot be read at all ("abc"), so that a
+// typed entry can be refused instead of silently keeping the stored value. A number beyond the
+// range is read and limited, as value_parse does.
+std::optional<uint16_t> value_parse_checked(const char* text, int id, int raw_entry);
+
+// The texts of the lowest and the highest word parameter id can take, as the surface shows
+// them ("-12.0dB", "20.0dB"); both empty when the kind has no range of display values.
+struct value_limit_texts {
+    std::string low;
+    std::string high;
+};
+value_limit_texts value_limits(int id);

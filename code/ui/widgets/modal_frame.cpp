@@ -34,7 +34,8 @@ void round_close_button::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, QString(QChar(SYMBOL_CLOSE)));
 }
 
-modal_frame::modal_frame(QWidget* parent, int w_pct, int h_pct) : QWidget(parent) {
+modal_frame::modal_frame(QWidget* parent, int w_pct, int h_pct)
+    : QWidget(parent), glow_(rgb565(COLOR_OK)) {
     setAttribute(Qt::WA_NoSystemBackground);
     panel_ = new QWidget(this);
     obj_set_floating(panel_, true);
@@ -55,7 +56,7 @@ void modal_frame::paintEvent(QPaintEvent*) {
     QColor dim = rgb565(COLOR_BLACK);
     dim.setAlpha(MODAL_DIM_OPA);
     p.fillRect(rect(), dim);
-    paint_glow_rect(p, panel_->geometry(), MODAL_PANEL_RADIUS, rgb565(COLOR_OK), MODAL_GLOW_WIDTH);
+    paint_glow_rect(p, panel_->geometry(), MODAL_PANEL_RADIUS, glow_, MODAL_GLOW_WIDTH);
 }
 
 void modal_frame::mousePressEvent(QMouseEvent* e) {

@@ -3,6 +3,7 @@
 // a centred black panel with a green glow, and a round close button at the panel's top-left.
 // The panel is a flex row the editor fills; the close button floats above it.
 #include <QAbstractButton>
+#include <QColor>
 #include <QWidget>
 
 inline constexpr int MODAL_DIM_OPA = 153;
@@ -30,6 +31,11 @@ class modal_frame : public QWidget {
 
     QWidget* panel() const { return panel_; }
     round_close_button* close_button() const { return close_; }
+    // The glow around the panel; green unless told (a confirmation glows red).
+    void set_glow_color(const QColor& c) {
+        glow_ = c;
+        update();
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -40,4 +46,5 @@ class modal_frame : public QWidget {
   private:
     QWidget* panel_;
     round_close_button* close_;
+    QColor glow_;
 };
