@@ -27,6 +27,7 @@
 #include "sim_process.h"
 #include "surface_session.h"
 #include "system/lock_dialogs.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/strip_parts.h"
 
 namespace {
@@ -169,6 +170,7 @@ TEST_F(modes_e2e, a_mode_exported_and_imported_through_the_preview_equals_its_so
     stored_mode saved;
     for (int attempt = 0; attempt < 5 && saved.names.count(0) == 0; ++attempt) {
         widget_test::click(st->buttons[MODE_BUTTON_SAVE]);
+        widget_test::click(confirm_dialog().action);
         ASSERT_TRUE(wait_toast("保存成功!", 6000));
         saved = dump(3);
         if (saved.names.count(0) == 0) QTest::qWait(500);

@@ -15,6 +15,7 @@
 #include "system/copy_page.h"
 #include "system/lock_dialogs.h"
 #include "system/sys_page.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
 
@@ -126,7 +127,7 @@ TEST_F(system_e2e, an_unanswered_factory_reset_leaves_the_surface_usable) {
     ASSERT_NO_FATAL_FAILURE(start({"--no-reset-answer"}));
     ASSERT_NO_FATAL_FAILURE(open_settings(4));
     tap(sys_page_state_get()->reset);
-    tap(factory_reset().confirm);
+    tap(confirm_dialog().action);
     ASSERT_TRUE(factory_reset().overlay->isVisible());
     ASSERT_TRUE(wait([] { return !factory_reset().overlay->isVisible(); },
                      static_cast<int>(FACTORY_RESET_TIMEOUT_S + 5) * 1000));
@@ -147,6 +148,7 @@ TEST_F(system_e2e, copy_channel_3_to_5_and_6_reaches_the_mixer) {
     tap(st->input.targets[4]);
     tap(st->input.targets[5]);
     tap(st->input.copy);
+    tap(confirm_dialog().action);
     EXPECT_EQ(st->input.status->text(), "Copying...");
     ASSERT_TRUE(wait([&] { return st->input.status->text() == "Copy finished!"; }));
     const std::vector<uint16_t> t = sim_table();
@@ -164,6 +166,7 @@ TEST_F(system_e2e, an_unacknowledged_copy_shows_the_failure) {
     st->output.source->setCurrentIndex(0);
     tap(st->output.targets[2]);
     tap(st->output.copy);
+    tap(confirm_dialog().action);
     ASSERT_TRUE(wait([&] { return st->output.status->text() == "Copy failed!"; }, 8000));
     EXPECT_NE(st->output.status->text(), "Copy finished!");
 }

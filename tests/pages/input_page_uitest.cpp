@@ -19,6 +19,7 @@
 #include "values/value_parse.h"
 #include "values/value_step.h"
 #include "widgets/channel_strip.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/eq_graph.h"
 #include "widgets/image_view.h"
 #include "widgets/param_tile.h"
@@ -223,6 +224,8 @@ TEST_F(input_ui, reset_bypass_and_the_dynamics_button) {
     report(id(CH_BAND_GAIN + 8), value_from_display(KIND_BAND_GAIN, -6));
     report(id(CH_GAIN), value_from_display(KIND_GAIN, 20));
     tap(st->reset);
+    ASSERT_TRUE(confirm_visible());
+    tap(confirm_dialog().action);
     for (int sub = 32; sub <= 57; ++sub)
         EXPECT_EQ(param_get(id(sub)), param_default(id(sub))) << "sub " << sub;
     EXPECT_NE(param_get(id(CH_GAIN)), param_default(id(CH_GAIN)));  // not an EQ setting

@@ -23,6 +23,7 @@
 #include "scene/pending_import.h"
 #include "scene/scene_peer.h"
 #include "support/tiny_disk.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
 
@@ -238,6 +239,8 @@ TEST_F(mode_ui, an_unanswered_recall_shows_progress_then_failure_then_nothing) {
 TEST_F(mode_ui, save_reports_its_own_texts) {
     tap_tile(4);
     tap_button(MODE_BUTTON_SAVE);
+    ASSERT_TRUE(confirm_visible());
+    tap(confirm_dialog().action);
     serve(40);
     link.incoming = make_frame(MSG_MODE_SAVE, {4});
     serve(100);

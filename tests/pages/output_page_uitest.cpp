@@ -18,6 +18,7 @@
 #include "values/value_kinds.h"
 #include "values/value_step.h"
 #include "widgets/channel_strip.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/eq_graph.h"
 #include "widgets/image_view.h"
 #include "widgets/layer_panel.h"
@@ -167,6 +168,8 @@ TEST_F(output_ui, reset_writes_the_defaults_of_subs_14_to_47_only) {
         report(id(sub), static_cast<uint16_t>(param_default(id(sub)) ^ 1));
     all_pending_drop();
     tap(st->reset);
+    ASSERT_TRUE(confirm_visible());
+    tap(confirm_dialog().action);
     for (int sub = 14; sub <= 47; ++sub) {
         EXPECT_EQ(param_get(id(sub)), param_default(id(sub))) << sub;
         EXPECT_TRUE(param_write_pending(id(sub))) << sub;

@@ -3,6 +3,8 @@
 
 #include "system/copy_page.h"
 #include "system_fixture.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/strip_parts.h"
 
 namespace {
 
@@ -35,6 +37,13 @@ class copy_ui : public system_screen {
         return out;
     }
     void choose_source(copy_section& sec, int index) { sec.source->setCurrentIndex(index); }
+    // COPY, then the confirmation's own button when it asks; whether it asked.
+    bool copy_confirmed(copy_section& sec) {
+        tap(sec.copy);
+        if (!confirm_visible()) return false;
+        tap(confirm_dialog().action);
+        return true;
+    }
     copy_page_state* st = nullptr;
 };
 
@@ -84,9 +93,10 @@ TEST_F(copy_ui, which_targets_a_copy_writes) {
         choose_source(st->input, r.source);
         for (int t : r.checked)
             tap(st->input.targets[static_cast<size_t>(t)]);
-        tap(st->input.copy);
+        const bool asked = copy_confirmed(st->input);
         EXPECT_EQ(same_as(BLOCK_CHANNEL, r.source, COPY_INPUTS, PARAM_CHANNEL_SUBS), r.copied);
         const bool wrote = r.copied.size() > before.size();
+        EXPECT_EQ(asked, wrote);  // nothing to copy onto asks nothing
         EXPECT_EQ(copy_in_progress(), wrote);
         EXPECT_EQ(st->input.status->text(), wrote ? "Copying..." : "");
     }
@@ -96,12 +106,12 @@ TEST_F(copy_ui, an_acknowledged_copy_reports_success_and_clears) {
     choose_source(st->output, 1);
     for (int t : {0, 3, 5})
         tap(st->output.targets[static_cast<size_t>(t)]);
-    tap(st->output.copy);
+    ASSERT_TRUE(copy_confirmed(st->output));
     EXPECT_EQ(same_as(BLOCK_AUX, 1, COPY_OUTPUTS, PARAM_AUX_SUBS), (std::vector<int>{0, 1, 3, 5}));
     EXPECT_EQ(st->output.status->text(), "Copying...");
-    // A second press while copying is ignored.
+    // A second press while copying is ignored, without a question.
     tap(st->output.targets[2]);
-    tap(st->output.copy);
+    EXPECT_FALSE(copy_confirmed(st->output));
     EXPECT_EQ(same_as(BLOCK_AUX, 1, COPY_OUTPUTS, PARAM_AUX_SUBS), (std::vector<int>{0, 1, 3, 5}));
     for (int i = 0; i < 10 && copy_in_progress(); ++i) {
         run(20);
@@ -119,7 +129,7 @@ TEST_F(copy_ui, an_acknowledged_copy_reports_success_and_clears) {
 TEST_F(copy_ui, an_unacknowledged_copy_reports_failure_and_reads_the_targets_back) {
     choose_source(st->input, 2);
     tap(st->input.targets[5]);
-    tap(st->input.copy);
+    ASSERT_TRUE(copy_confirmed(st->input));
     // The data center never answers: the writes are given up after their attempts.
     run(3000);
     EXPECT_FALSE(copy_in_progress());

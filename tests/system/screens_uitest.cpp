@@ -9,6 +9,7 @@
 #include "system/network_page.h"
 #include "system/sys_page.h"
 #include "system_fixture.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/strip_parts.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_P(system_shots, system_page_and_dialogs) {
     feed(MSG_PARAM_NOTIFY, pairs({{PARAM_LOCK_STATE, 0}}));
     tap(st->reset);
     shot("reset_ask");
-    tap(factory_reset().confirm);
+    tap(confirm_dialog().action);
     run(5000);
     shot("reset_counting");
     run(FACTORY_RESET_TIMEOUT_S * 1000);
@@ -121,6 +122,8 @@ TEST_P(system_shots, copy_page) {
     for (int t : {4, 5})
         tap(st->input.targets[static_cast<size_t>(t)]);
     tap(st->input.copy);
+    shot("copy_confirm");
+    tap(confirm_dialog().action);
     shot("copy_copying");
     run(3000);
     shot("copy_failed");

@@ -5,6 +5,7 @@
 #include "core/status.h"
 #include "system/sys_page.h"
 #include "system_fixture.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/strip_parts.h"
 
 namespace {
@@ -78,27 +79,31 @@ TEST_F(sys_ui, renaming_the_device) {
 }
 
 TEST_F(sys_ui, factory_reset_asks_counts_and_closes_on_success) {
-    tap(st->reset);
-    ASSERT_TRUE(rst().overlay->isVisible());
-    EXPECT_EQ(rst().overlay->geometry(), window->rect());
-    EXPECT_TRUE(rst().question->isVisible());
-    EXPECT_FALSE(rst().progress->isVisible());
     link.sent.clear();
-    tap(rst().confirm);
+    tap(st->reset);
+    // The shared confirmation asks first and says what is lost; nothing is sent yet.
+    ASSERT_TRUE(confirm_visible());
+    EXPECT_EQ(confirm_dialog().question->text(), "Restore Factory Settings?");
+    EXPECT_TRUE(confirm_dialog().detail->text().contains("the 16 modes and the names"));
+    EXPECT_EQ(confirm_dialog().action->text(), "FACTORY RESET");
+    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty());
+    EXPECT_TRUE(!rst().overlay || !rst().overlay->isVisible());
+    tap(confirm_dialog().action);
+    ASSERT_TRUE(rst().overlay && rst().overlay->isVisible());
+    EXPECT_EQ(rst().overlay->geometry(), window->rect());
+    EXPECT_FALSE(confirm_visible());
     const std::vector<bytes> w = link.of_type(MSG_PARAM_WRITE);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(be16_at(w[0], 3), PARAM_FACTORY_RESET);
     EXPECT_EQ(be16_at(w[0], 5), FACTORY_RESET_CONFIRM);
-    EXPECT_FALSE(rst().question->isVisible());
-    EXPECT_FALSE(rst().confirm->isVisible());
     EXPECT_EQ(rst().progress->text(),
               "Factory reset in progress...\nPlease wait for a few seconds.(0)");
     run(5000);
     EXPECT_TRUE(rst().progress->text().endsWith("(5)")) << rst().progress->text().toStdString();
 
-    // "OK" again (the overlay reopened) does not restart the counter.
+    // Confirmed again (the question reopened) the counter does not restart.
     factory_reset_open(ui_screen());
-    tap(rst().confirm);
+    tap(confirm_dialog().action);
     EXPECT_TRUE(rst().progress->text().endsWith("(5)")) << rst().progress->text().toStdString();
     run(1000);
     EXPECT_TRUE(rst().progress->text().endsWith("(6)")) << rst().progress->text().toStdString();
@@ -112,7 +117,7 @@ TEST_F(sys_ui, factory_reset_asks_counts_and_closes_on_success) {
 
 TEST_F(sys_ui, an_unanswered_factory_reset_gives_the_surface_back) {
     tap(st->reset);
-    tap(rst().confirm);
+    tap(confirm_dialog().action);
     run(FACTORY_RESET_TIMEOUT_S * 1000 - 1000);
     EXPECT_TRUE(rst().overlay->isVisible());
     run(1100);
@@ -126,11 +131,14 @@ TEST_F(sys_ui, an_unanswered_factory_reset_gives_the_surface_back) {
 }
 
 TEST_F(sys_ui, cancel_and_a_new_visit_close_the_reset_overlay) {
+    link.sent.clear();
     tap(st->reset);
-    tap(rst().cancel);
-    EXPECT_FALSE(rst().overlay->isVisible());
+    tap(confirm_dialog().cancel);
+    EXPECT_FALSE(confirm_visible());
+    EXPECT_TRUE(!rst().overlay || !rst().overlay->isVisible());
+    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty());
     tap(st->reset);
-    tap(rst().confirm);
+    tap(confirm_dialog().action);
     // The overlay covers the window; the system page shown again (by navigation) closes it.
     page_host_show(frame->host, PAGE_SET_COPY, 0);
     page_host_show(frame->host, PAGE_SET_SYS, 0);
