@@ -10,6 +10,7 @@
 #include "geometry/meter_math.h"
 #include "home_fixture.h"
 #include "kit/radio_group.h"
+#include "kit/ui_kit_overlays.h"
 #include "pages/dyn_editor.h"
 #include "pages/edit_model.h"
 #include "protocol/outbound.h"
@@ -340,6 +341,87 @@ TEST_F(input_ui, channel_12_meters_show_the_louder_of_channels_12_and_14) {
     EXPECT_EQ(channel_strip_get_meter(st->strip, 0), settled(QUIET));
     app.link_online = false;
     read_complete_set(false);
+}
+
+enum typed_end { BY_ENTER, BY_TAP_BESIDE, BY_ESCAPE };
+
+struct typed_case {
+    const char* what;
+    bool band_gain;  // the first band's gain item, else the GAIN tile
+    const char* typed;
+    typed_end end;
+    bool written;  // the text's value is stored; otherwise the old one stays
+    bool refused;  // a red refusal is shown
+};
+
+TEST_F(input_ui, a_typed_value_commits_on_enter_and_on_a_tap_beside_and_unreadable_text_is_refused) {
+    const typed_case cases[] = {
+        {"Enter writes", false, "12", BY_ENTER, true, false},
+        {"a tap beside writes, as for names", false, "30", BY_TAP_BESIDE, true, false},
+        {"a tap beside writes a band gain", true, "4", BY_TAP_BESIDE, true, false},
+        {"Escape cancels", false, "12", BY_ESCAPE, false, false},
+        {"abc refused on Enter", false, "abc", BY_ENTER, false, true},
+        {"abc refused on a tap beside", false, "abc", BY_TAP_BESIDE, false, true},
+        {"a band gain refuses abc", true, "abc", BY_TAP_BESIDE, false, true},
+    };
+    for (const char* lang : {"en", "zh-cn"}) {
+        lang_select(lang);
+        open(0);
+        for (const typed_case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " " + lang);
+            toast_hide();
+            const uint16_t target = id(c.band_gain ? CH_BAND_GAIN : CH_GAIN);
+            report(target, value_from_display(c.band_gain ? KIND_BAND_GAIN : KIND_GAIN, 5));
+            const uint16_t before = param_get(target);
+            all_pending_drop();
+            if (c.band_gain)
+                choose_item(st->tabs[STRIP_PAGE_TAB_BAND], 1);
+            else
+                tap(st->gain);
+            ASSERT_TRUE(text_entry_icon()->isVisible());
+            tap(text_entry_icon());
+            QLineEdit* editor = text_entry_editor();
+            ASSERT_TRUE(editor && editor->isVisible());
+            editor->selectAll();
+            QTest::keyClicks(editor, c.typed);
+            switch (c.end) {
+                case BY_ENTER:
+                    QTest::keyClick(editor, Qt::Key_Return);
+                    break;
+                case BY_ESCAPE:
+                    QTest::keyClick(editor, Qt::Key_Escape);
+                    break;
+                case BY_TAP_BESIDE:  // on the graph, well away from the box
+                    tap(st->graph, st->graph->rect().center());
+                    break;
+            }
+            settle();
+            EXPECT_FALSE(editor->isVisible());
+            EXPECT_EQ(param_get(target), c.written ? value_parse(c.typed, target, 0) : before);
+            EXPECT_EQ(param_write_pending(target), c.written);
+            // The field shows what is stored.
+            const std::string shown =
+                c.band_gain ? st->tabs[STRIP_PAGE_TAB_BAND]->item(1).toStdString()
+                            : st->gain->value().toStdString();
+            EXPECT_EQ(shown, param_text(target));
+            EXPECT_EQ(toast_visible(), c.refused);
+            if (!c.refused) continue;
+            const std::string said = toast_label()->text().toStdString();
+            const value_limit_texts limits = value_limits(target);
+            const std::string noun = c.band_gain ? tr("增益") : st->gain->title().toStdString();
+            for (const std::string& m : {std::string("\u201Cabc\u201D"), noun, limits.low,
+                                         limits.high})
+                EXPECT_NE(said.find(m), std::string::npos) << m << " not in: " << said;
+            EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_ERROR));
+            if (!c.band_gain)
+                save_shot(std::string("typed_refused_").append(lang).c_str());
+        }
+    }
+    // The English text in full.
+    lang_select("en");
+    EXPECT_EQ(typed_refusal_text(id(CH_GAIN), "GAIN", "abc").toStdString(),
+              "\u201Cabc\u201D is not a valid GAIN: type " + value_limits(id(CH_GAIN)).low +
+                  " to " + value_limits(id(CH_GAIN)).high);
 }
 
 TEST_F(input_ui, screenshots_of_a_mono_channel_a_configured_pair_and_a_held_band) {

@@ -20,7 +20,7 @@ namespace {
 
 // The whole look of a confirmation lives here.
 constexpr int PANEL_W_PCT = 60;
-constexpr int PANEL_H_PCT = 54;
+constexpr int PANEL_H_PCT = 46;
 constexpr int COLUMN_PAD = 24;
 constexpr int COLUMN_GAP = 20;
 constexpr int QUESTION_FONT = 28;
