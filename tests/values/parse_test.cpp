@@ -361,3 +361,48 @@ TEST(values_parse, effect_parameters_are_read_in_the_form_of_their_type) {
 }
 
 }  // namespace
+
+namespace {
+
+// A typed entry is refused only for text that reads as nothing; a number beyond the range is
+// read and limited, as value_parse does, and the refusal names the range as the surface shows it.
+TEST(values_parse, checked_parse_refuses_only_unreadable_text_and_names_the_range) {
+    core_state_reset();
+    const int gain = param_id(BLOCK_CHANNEL, 0, CH_GAIN);
+    const int band = param_id(BLOCK_CHANNEL, 0, CH_BAND_GAIN);
+    const int fader = param_id(BLOCK_AUX, 1, AUX_FADER);
+    const int p1 = param_id(BLOCK_EFFECT, 0, FX_PARAM1);
+    param_put(param_id(BLOCK_EFFECT, 0, FX_TYPE), 8);
+    struct {
+        int id;
+        const char* text;
+        bool read;
+    } rows[] = {
+        {gain, "abc", false},     {gain, "", false},       {gain, "12", true},
+        {gain, "999", true},      {band, "-3 dB", true},   {band, "3 dbx", false},
+        {fader, "-\u221E", true}, {fader, "-inf?", false}, {p1, "150ms", true},
+        {p1, "fast", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::optional<uint16_t> v = value_parse_checked(row.text, row.id, 0);
+        EXPECT_EQ(v.has_value(), row.read);
+        EXPECT_EQ(value_parse(row.text, row.id, 0), v.value_or(param_get(row.id)));
+    }
+    struct {
+        int id;
+        const char* low;
+        const char* high;
+    } limits[] = {
+        {band, "-12.0dB", "12.0dB"},
+        {p1, "0ms", "675ms"},
+    };
+    for (const auto& l : limits) {
+        const value_limit_texts t = value_limits(l.id);
+        EXPECT_EQ(t.low, l.low);
+        EXPECT_EQ(t.high, l.high);
+    }
+    EXPECT_EQ(value_limits(param_id(BLOCK_CHANNEL, 0, CH_GAIN)).low, "0");
+}
+
+}  // namespace
