@@ -354,7 +354,8 @@ struct typed_case {
     bool refused;  // a red refusal is shown
 };
 
-TEST_F(input_ui, a_typed_value_commits_on_enter_and_on_a_tap_beside_and_unreadable_text_is_refused) {
+TEST_F(input_ui,
+       a_typed_value_commits_on_enter_and_on_a_tap_beside_and_unreadable_text_is_refused) {
     const typed_case cases[] = {
         {"Enter writes", false, "12", BY_ENTER, true, false},
         {"a tap beside writes, as for names", false, "30", BY_TAP_BESIDE, true, false},
@@ -400,21 +401,20 @@ TEST_F(input_ui, a_typed_value_commits_on_enter_and_on_a_tap_beside_and_unreadab
             EXPECT_EQ(param_get(target), c.written ? value_parse(c.typed, target, 0) : before);
             EXPECT_EQ(param_write_pending(target), c.written);
             // The field shows what is stored.
-            const std::string shown =
-                c.band_gain ? st->tabs[STRIP_PAGE_TAB_BAND]->item(1).toStdString()
-                            : st->gain->value().toStdString();
+            const std::string shown = c.band_gain
+                                          ? st->tabs[STRIP_PAGE_TAB_BAND]->item(1).toStdString()
+                                          : st->gain->value().toStdString();
             EXPECT_EQ(shown, param_text(target));
             EXPECT_EQ(toast_visible(), c.refused);
             if (!c.refused) continue;
             const std::string said = toast_label()->text().toStdString();
             const value_limit_texts limits = value_limits(target);
             const std::string noun = c.band_gain ? tr("增益") : st->gain->title().toStdString();
-            for (const std::string& m : {std::string("\u201Cabc\u201D"), noun, limits.low,
-                                         limits.high})
+            for (const std::string& m :
+                 {std::string("\u201Cabc\u201D"), noun, limits.low, limits.high})
                 EXPECT_NE(said.find(m), std::string::npos) << m << " not in: " << said;
             EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_ERROR));
-            if (!c.band_gain)
-                save_shot(std::string("typed_refused_").append(lang).c_str());
+            if (!c.band_gain) save_shot(std::string("typed_refused_").append(lang).c_str());
         }
     }
     // The English text in full.

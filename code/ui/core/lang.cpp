@@ -247,8 +247,7 @@ const lang_entry en_entries[] = {
      "the 16 modes and the names. The device then restarts."},
     {"恢复出厂", "FACTORY RESET"},
     {"“%1”不是有效的%2", "\u201C%1\u201D is not a valid %2"},
-    {"“%1”不是有效的%2：请输入%3到%4",
-     "\u201C%1\u201D is not a valid %2: type %3 to %4"},
+    {"“%1”不是有效的%2：请输入%3到%4", "\u201C%1\u201D is not a valid %2: type %3 to %4"},
     {nullptr, nullptr},
 };
 

@@ -233,8 +233,7 @@ QString typed_refusal_text(uint16_t id, const QString& what, const char* text) {
     QString typed = QString::fromUtf8(text).simplified();
     if (typed.size() > SHOWN_MAX) typed = typed.left(SHOWN_MAX - 1) + QChar(0x2026);
     const value_limit_texts limits = value_limits(id);
-    if (limits.low.empty())
-        return QString::fromUtf8(tr("“%1”不是有效的%2")).arg(typed, what);
+    if (limits.low.empty()) return QString::fromUtf8(tr("“%1”不是有效的%2")).arg(typed, what);
     return QString::fromUtf8(tr("“%1”不是有效的%2：请输入%3到%4"))
         .arg(typed, what, QString::fromUtf8(limits.low.c_str()),
              QString::fromUtf8(limits.high.c_str()));

@@ -114,15 +114,16 @@ void strip_page_state::click_reset() {
     // A whole equaliser goes in one tap: ask first, naming the strip.
     const int at = index;
     QPointer<strip_page_state> self(this);
-    confirm_ask({QString::fromUtf8(::tr("复位%1的均衡器?")).arg(confirm_strip_name(subs.block, at)),
-                 QString::fromUtf8(::tr("高通、低通和全部%1个频段恢复为默认值 (0 dB).")).arg(subs.bands),
-                 QString::fromUtf8(::tr("复位")), [self, at] {
-                     if (!self) return;
-                     for (int sub = self->subs.reset_first; sub <= self->subs.reset_last; ++sub) {
-                         const uint16_t p = param_id(self->subs.block, at, sub);
-                         param_set(p, param_default(p));
-                     }
-                 }});
+    confirm_ask(
+        {QString::fromUtf8(::tr("复位%1的均衡器?")).arg(confirm_strip_name(subs.block, at)),
+         QString::fromUtf8(::tr("高通、低通和全部%1个频段恢复为默认值 (0 dB).")).arg(subs.bands),
+         QString::fromUtf8(::tr("复位")), [self, at] {
+             if (!self) return;
+             for (int sub = self->subs.reset_first; sub <= self->subs.reset_last; ++sub) {
+                 const uint16_t p = param_id(self->subs.block, at, sub);
+                 param_set(p, param_default(p));
+             }
+         }});
 }
 
 void strip_page_state::click_bypass() {

@@ -294,11 +294,11 @@ void sys_page_set_firmware(const char* text) {
 void factory_reset_open(QWidget* parent) {
     if (!parent && !rst.overlay) return;
     // Everything the mixer holds goes: the question says so, and cancel is the default.
-    reset_asked = confirm_ask({QString::fromUtf8(tr("确认要恢复出厂设置?")),
-                 QString::fromUtf8(tr("调音台的全部设置都将恢复为出厂值: 所有通道、输出、效果、"
-                                      "16个模式和名称. 设备随后会重新启动.")),
-                 QString::fromUtf8(tr("恢复出厂")),
-                 [p = QPointer<QWidget>(parent)] { start_reset(p); }});
+    reset_asked = confirm_ask(
+        {QString::fromUtf8(tr("确认要恢复出厂设置?")),
+         QString::fromUtf8(tr("调音台的全部设置都将恢复为出厂值: 所有通道、输出、效果、"
+                              "16个模式和名称. 设备随后会重新启动.")),
+         QString::fromUtf8(tr("恢复出厂")), [p = QPointer<QWidget>(parent)] { start_reset(p); }});
 }
 
 void factory_reset_close() {

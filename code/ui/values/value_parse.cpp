@@ -366,7 +366,8 @@ value_limit_texts value_limits(int id) {
     if (info.min >= info.max) return {};
     // Copied at once: the texts share one buffer.
     std::string low = value_text(kind, value_from_display(kind, unscaled_of(kind, info.min)));
-    return {std::move(low), value_text(kind, value_from_display(kind, unscaled_of(kind, info.max)))};
+    return {std::move(low),
+            value_text(kind, value_from_display(kind, unscaled_of(kind, info.max)))};
 }
 
 // ---- Raw words of the kinds that differ from the plain form, and words shown by a name -------
