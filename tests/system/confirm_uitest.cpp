@@ -172,6 +172,45 @@ TEST_F(confirm_ui, each_action_asks_first_names_its_target_and_writes_only_when_
         }
 }
 
+TEST_F(confirm_ui, a_copy_onto_every_channel_lists_them_all_and_the_texts_fit_the_panel) {
+    const std::string long_name(31, 'W');
+    for (int k = 0; k < COPY_INPUTS; ++k)
+        strip_name_put(strip_slot(STRIP_CHANNEL, k), long_name.c_str(), long_name.size());
+    for (const char* lang : {"en", "zh-cn"}) {
+        SCOPED_TRACE(lang);
+        lang_select(lang);
+        open_settings(1);
+        copy_page_state* c = copy_page_state_get();
+        c->input.source->setCurrentIndex(CH3);
+        for (int k = 0; k < COPY_INPUTS; ++k)
+            if (!obj_checked(c->input.targets[static_cast<size_t>(k)]))
+                tap(c->input.targets[static_cast<size_t>(k)]);
+        tap(c->input.copy);
+        ASSERT_TRUE(confirm_visible());
+        // Many targets go by their numbers; the source keeps its own name.
+        const std::string q = question();
+        const std::string start = long_name.substr(0, CONFIRM_NAME_MAX - 1);
+        EXPECT_NE(q.find(start + "\u2026"), std::string::npos) << q;  // cut at the end
+        EXPECT_EQ(q.find(start), q.rfind(start)) << q;
+        for (int k = 0; k < COPY_INPUTS; ++k) {
+            if (k == CH3) continue;
+            EXPECT_NE(q.find(strip_long_name(BLOCK_CHANNEL, k)), std::string::npos) << k;
+        }
+        // Every line shows: the texts lie inside the panel, above the buttons.
+        const QWidget* panel = confirm_dialog().frame->panel();
+        const auto in_panel = [panel](const QWidget* w) {
+            return QRect(w->mapTo(panel, QPoint()), w->size());
+        };
+        for (const QLabel* l : {confirm_dialog().question, confirm_dialog().detail}) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+            EXPECT_TRUE(panel->rect().contains(in_panel(l)));
+            EXPECT_LE(in_panel(l).bottom(), in_panel(confirm_dialog().action).top());
+        }
+        shoot("channel_copy_all");
+        tap(confirm_dialog().cancel);
+    }
+}
+
 TEST_F(confirm_ui, a_lock_holds_the_action_back_and_the_unlock_screen_stays_on_top) {
     nav_to(PAGE_INPUT, CH3);
     settle();

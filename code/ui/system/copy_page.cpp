@@ -213,10 +213,15 @@ void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
         // The two channels of a linked pair share their settings already.
         if (block == BLOCK_CHANNEL && (t ^ s) == 1 && stereo_link_get(BLOCK_CHANNEL, t)) continue;
         targets.push_back(t);
-        names << confirm_strip_name(block, t);
     }
     // Nothing to copy onto (only the source or its linked partner checked): nothing is asked.
     if (targets.empty()) return;
+    // A few targets with their own names; many by their numbers alone, so the list stays short.
+    constexpr size_t NAMED_TARGETS_MAX = 3;
+    for (int t : targets)
+        names << (targets.size() <= NAMED_TARGETS_MAX
+                      ? confirm_strip_name(block, t)
+                      : QString::fromUtf8(strip_long_name(block, t)));
     // Every setting of the targets is replaced at once: ask first, naming source and targets.
     const char* what = block == BLOCK_CHANNEL
                            ? "增益、均衡、噪声门、限幅、发送、平衡和推子都会被替换, 名称保留."

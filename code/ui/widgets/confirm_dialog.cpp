@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <algorithm>
 
 #include "core/assets.h"
 #include "core/lang.h"
@@ -56,6 +57,7 @@ class key_guard final : public QObject {
 
 struct dialog_state {
     QPointer<modal_frame> frame;
+    QWidget* column = nullptr;
     QLabel* question = nullptr;
     QLabel* detail = nullptr;
     strip_button* action = nullptr;
@@ -109,7 +111,10 @@ void build(QWidget* screen) {
     s.frame->installEventFilter(new key_guard(s.frame));
 
     auto* column = new QWidget(s.frame->panel());
+    s.column = column;
     box_style(column, -1, size_pct(100), COLUMN_PAD, OPA_TRANSP, COLOR_BLACK, 0, 0);
+    // Above and below the texts the close button's height, so that no line runs under it.
+    obj_set_pad(column, MODAL_CLOSE_SIZE, MODAL_CLOSE_SIZE, COLUMN_PAD, COLUMN_PAD);
     flex_setup(column, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, COLUMN_GAP);
     s.question = text_label(column, QUESTION_FONT, COLOR_WHITE);
     s.detail = text_label(column, DETAIL_FONT, COLOR_SECTION_TITLE);
@@ -145,6 +150,19 @@ bool confirm_ask(confirm_request request) {
     s.frame->show();
     ui_screen_raise(s.frame);
     obj_update_layout(s.frame);
+    // The layout sizes a label by its one-line hint: wrapped texts get the height of their
+    // lines at the width they were given.
+    int needed = 2 * (MODAL_PANEL_PAD + MODAL_CLOSE_SIZE) + BUTTON_HEIGHT;
+    for (QLabel* l : {s.question, s.detail}) {
+        if (l->isHidden()) continue;
+        const int h = l->heightForWidth(l->width());
+        obj_set_size(l, size_pct(100), h);
+        needed += h + COLUMN_GAP;
+    }
+    // The panel grows with a long question rather than cutting it.
+    const int least = screen->height() * PANEL_H_PCT / 100;
+    obj_set_size(s.frame->panel(), size_pct(PANEL_W_PCT), std::max(least, needed));
+    obj_update_layout(s.frame);
     s.frame->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -167,8 +185,9 @@ confirm_parts confirm_dialog() {
 
 QString confirm_strip_name(int type, int index) {
     const QString long_name = QString::fromUtf8(strip_long_name(type, index));
-    const QString own = QString::fromUtf8(strip_name(strip_slot(type, index)));
+    QString own = QString::fromUtf8(strip_name(strip_slot(type, index)));
     if (own.isEmpty() || own == long_name) return long_name;
+    if (own.size() > CONFIRM_NAME_MAX) own = own.left(CONFIRM_NAME_MAX - 1) + QChar(0x2026);
     return long_name + QStringLiteral(" \u201C") + own + QChar(0x201D);
 }
 

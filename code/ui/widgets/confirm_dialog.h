@@ -37,7 +37,9 @@ struct confirm_parts {
 confirm_parts confirm_dialog();
 
 // How a confirmation names a strip: its long name, and its own name after it when it has one
-// ("CH3 “Kick”").
+// ("CH3 “Kick”"), cut at the end to CONFIRM_NAME_MAX characters with "…" so that one long word
+// never runs past the panel.
+inline constexpr int CONFIRM_NAME_MAX = 16;
 QString confirm_strip_name(int type, int index);
 
 // Drops the dialog (tests start fresh).
