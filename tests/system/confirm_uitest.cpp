@@ -15,6 +15,7 @@
 #include "system/lock_dialogs.h"
 #include "system/sys_page.h"
 #include "system_fixture.h"
+#include "values/value_format.h"
 #include "values/value_parse.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/modal_frame.h"
@@ -170,6 +171,24 @@ TEST_F(confirm_ui, each_action_asks_first_names_its_target_and_writes_only_when_
             run(6000);  // a save or a reset ends unanswered
             toast_hide();
         }
+}
+
+// The EQ reset's question promises 0 dB: every band of every strip page defaults to it.
+TEST_F(confirm_ui, the_eq_reset_returns_every_band_to_0_db_as_it_says) {
+    struct {
+        int block, count, first_gain, bands;
+    } pages[] = {
+        {BLOCK_CHANNEL, STRIP_CHANNEL_COUNT, CH_BAND_GAIN, 4},
+        {BLOCK_EFFECT, STRIP_EFFECT_COUNT, FX_BAND_GAIN, 4},
+        {BLOCK_AUX, STRIP_AUX_COUNT, AUX_BAND_GAIN, 7},
+    };
+    for (const auto& p : pages)
+        for (int i = 0; i < p.count; ++i)
+            for (int b = 0; b < p.bands; ++b) {
+                const uint16_t gain = param_id(p.block, i, p.first_gain + 4 * b);
+                EXPECT_EQ(value_display(KIND_BAND_GAIN, param_default(gain)), 0.0)
+                    << "block " << p.block << " strip " << i << " band " << b;
+            }
 }
 
 TEST_F(confirm_ui, a_copy_onto_every_channel_lists_them_all_and_the_texts_fit_the_panel) {
