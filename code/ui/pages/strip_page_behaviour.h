@@ -33,8 +33,8 @@ struct strip_page_subs {
     int main_tile = 0;  // the send tile of the left main; the right one follows
 };
 
-// One table per kind of strip page. The input's reset restores its equaliser and dynamics, the
-// others' their equaliser; an output has no sends.
+// One table per kind of strip page. The reset restores the strip's equaliser (the input's range
+// also holds four unused words after its bands); an output has no sends.
 // clang-format off
 inline constexpr strip_page_subs STRIP_PAGE_INPUT = {
     .block = BLOCK_CHANNEL, .count = STRIP_CHANNEL_COUNT, .subs = PARAM_CHANNEL_SUBS,
