@@ -224,8 +224,8 @@ void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
                       : QString::fromUtf8(strip_long_name(block, t)));
     // Every setting of the targets is replaced at once: ask first, naming source and targets.
     const char* what = block == BLOCK_CHANNEL
-                           ? "增益、均衡、噪声门、限幅、发送、平衡和推子都会被替换, 名称保留."
-                           : "均衡、限幅、延时、相位和推子都会被替换, 名称保留.";
+                           ? "增益、静音、均衡、噪声门、限幅、发送、平衡和推子都会被替换, 名称保留."
+                           : "静音、均衡、限幅、延时、相位和推子都会被替换, 名称保留.";
     confirm_ask({QString::fromUtf8(tr("把%1的全部设置复制到%2?"))
                      .arg(confirm_strip_name(block, s), names.join(QStringLiteral(", "))),
                  QString::fromUtf8(tr(what)), QString::fromUtf8(tr("复制")),
