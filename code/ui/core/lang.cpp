@@ -231,6 +231,10 @@ const lang_entry en_entries[] = {
     {"名称和密码太长, 无法发送!", "Name and password are too long to send!"},
     {"U盘目录已损坏, 只列出了一部分.",
      "The disk's folders are damaged: only part of them is listed."},
+    // The lock dialog and the unlock screen.
+    {"锁定界面", "Lock the Surface"},
+    {"界面已锁定", "Surface Locked"},
+    {"密码错误, 请重试.", "Wrong password. Please try again."},
     {nullptr, nullptr},
 };
 
