@@ -78,6 +78,8 @@ const reset_case CASES[] = {
          page_services_set(s);
      },
      navigation_unannounced},
+    {"navigation_watch", [](QWidget*) { page_nav_watch_set([](int) { ++navigations; }); },
+     [](QWidget*) { return page_nav_watch_get() == nullptr; }},
     {"top_layer", [](QWidget* window) { ui_top_layer_set(window); },
      [](QWidget*) { return !ui_top_layer() && !ui_screen(); }},
     {"kit_timer", [](QWidget*) { stray_timer = ui_timer_create(1000, -1, [] {}); },

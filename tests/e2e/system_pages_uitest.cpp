@@ -114,7 +114,8 @@ TEST_F(system_e2e, change_the_password_then_lock_and_unlock_with_it) {
 
     type(lck.field, "old12345");  // no longer the password
     tap(lck.action);
-    ASSERT_TRUE(wait([] { return toast_text() == "fail!"; }));
+    ASSERT_TRUE(
+        wait([&lck] { return lck.refusal->text() == "Wrong password. Please try again."; }));
     EXPECT_TRUE(surface_locked());
 
     type(lck.field, "new54321");

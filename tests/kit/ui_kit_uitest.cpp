@@ -322,6 +322,15 @@ TEST_F(kit_test, SecondToastRestartsTheDurationAndReplacesText) {
     EXPECT_FALSE(toast_visible());
 }
 
+TEST_F(kit_test, ToastTextIsAsLargeAsThePagesTextUnlessTheCallerGivesAFont) {
+    toast_show("saved", COLOR_OK, 2000, nullptr, false);
+    EXPECT_EQ(toast_label()->font().pixelSize(), 20);  // the pages' labels and buttons
+    toast_show("Load fail!", COLOR_ERROR, 2000, &font_get(32), true);
+    EXPECT_EQ(toast_label()->font().pixelSize(), 32);
+    toast_show("saved", COLOR_OK, 2000, nullptr, false);
+    EXPECT_EQ(toast_label()->font().pixelSize(), 20);
+}
+
 TEST_F(kit_test, ToastHideIsImmediate) {
     toast_show("x", COLOR_OK, 2000, nullptr, true);
     toast_hide();

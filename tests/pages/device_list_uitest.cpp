@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -419,6 +420,28 @@ TEST_F(device_list_ui, screenshot_of_the_device_list) {
         const QPoint at = in_window(b[i], {b[i]->width() - 4, b[i]->height() / 2});
         EXPECT_TRUE(colour_near(shot, at, i == 1 ? QColor("#00B200") : QColor("#313131"))) << i;
     }
+    // The address on the picked (green) entry reads: its ink stands out of the green at
+    // least 4.5 : 1, where the grey of the other entries would not.
+    const auto luminance = [](QColor c) {
+        const auto lin = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const auto contrast = [&](QColor a, QColor b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QImage picked = b[1]->grab().toImage();
+    const int address_x = 12 + QFontMetrics(b[1]->font()).horizontalAdvance("Stage left") + 8;
+    const QColor green("#00B200");
+    double best = 1.0;
+    for (int y = picked.height() / 4; y < picked.height() * 3 / 4; ++y)  // clear of the corners
+        for (int x = address_x; x < picked.width() - 12; ++x)
+            best = std::max(best, contrast(picked.pixelColor(x, y), green));
+    EXPECT_GE(best, 4.5);
+    EXPECT_LT(contrast(QColor("#848284"), green), 2.0) << "the grey it replaces";
+
     // Four entries overflow the 200-px list: the last one is cut off at its bottom edge.
     QWidget* viewport = list->list()->parentWidget();
     EXPECT_EQ(viewport->height(), DEVICE_LIST_HEIGHT);

@@ -1,7 +1,13 @@
 #include <QLabel>
 
+#include "pages/dca_page.h"
+#include "pages/effect_page.h"
 #include "pages/home_fixture.h"
+#include "pages/input_page.h"
+#include "pages/output_page.h"
 #include "values/value_step.h"
+#include "widgets/channel_strip.h"
+#include "widgets/strip_parts.h"
 
 namespace {
 
@@ -126,6 +132,106 @@ TEST_F(global_bar_ui, buttons_navigate_and_only_the_last_pressed_one_is_highligh
             checked += obj_checked(m) ? 1 : 0;
         EXPECT_EQ(checked, 1);
     }
+}
+
+// The one tab highlighted, or null when none or more than one is.
+QWidget* highlighted(global_bar* bar) {
+    QWidget* lit = nullptr;
+    for (QWidget* m : {bar->home_tile(), bar->media_tile(), bar->settings_tile(),
+                       bar->layer_button(0), bar->layer_button(1), bar->layer_button(2)})
+        if (obj_checked(m)) {
+            if (lit) return nullptr;
+            lit = m;
+        }
+    return lit;
+}
+
+// The back image of the strip page shown.
+QWidget* back_image(int page) {
+    switch (page) {
+        case PAGE_INPUT:
+            return input_page_state_get()->back;
+        case PAGE_OUTPUT:
+            return output_page_state_get()->back;
+        case PAGE_EFX:
+            return effect_page_state_get()->back;
+        case PAGE_DCA:
+            return dca_page_state_get()->back;
+    }
+    return nullptr;
+}
+
+struct back_row {
+    const char* name;
+    bool from_home;  // else from the strip's fader layer
+    int type, index;
+    int page;  // the strip page opened
+};
+
+const back_row back_rows[] = {
+    {"home_channel", true, STRIP_CHANNEL, 5, PAGE_INPUT},
+    {"home_effect", true, STRIP_EFFECT, 1, PAGE_EFX},
+    {"home_aux", true, STRIP_AUX, 2, PAGE_OUTPUT},
+    {"home_main", true, STRIP_AUX, 8, PAGE_OUTPUT},
+    {"home_dca", true, STRIP_DCA, 0, PAGE_DCA},
+    {"layer_channel", false, STRIP_CHANNEL, 6, PAGE_INPUT},
+    {"layer_effect", false, STRIP_EFFECT, 1, PAGE_EFX},
+    {"layer_aux", false, STRIP_AUX, 3, PAGE_OUTPUT},
+    {"layer_dca", false, STRIP_DCA, 1, PAGE_DCA},
+};
+
+// Opened by a tap on a home tile or a layer strip's enter button, the strip page's back image
+// returns to that page; the bar highlights the page shown all along.
+TEST_F(global_bar_ui, back_from_a_strip_page_returns_where_it_was_opened_from) {
+    for (const back_row& r : back_rows) {
+        SCOPED_TRACE(r.name);
+        const int layer = strip_layer(strip_slot(r.type, r.index));
+        ASSERT_GE(layer, 0);
+        // Another layer was looked at last, so "the last layer" is never the right answer.
+        tap(bar->layer_button((layer + 1) % LAYER_COUNT));
+        QWidget* origin = nullptr;
+        if (r.from_home) {
+            tap(bar->home_tile());
+            origin = bar->home_tile();
+            tap(home_page_state_get()->tile_of(strip_slot(r.type, r.index))->name_area());
+        } else {
+            tap(bar->layer_button(layer));
+            origin = bar->layer_button(layer);
+            tap(layer_page_state_get()->strip_of(r.type, r.index)->enter_button());
+        }
+        settle();
+        ASSERT_EQ(current_page_id(), r.page);
+        EXPECT_EQ(highlighted(bar), origin) << "the strip page keeps the tab it came from";
+
+        tap(back_image(r.page));
+        settle();
+        EXPECT_EQ(current_page_id(), r.from_home ? PAGE_HOME : PAGE_HOME_LAYER);
+        if (!r.from_home) {
+            EXPECT_EQ(layer_page_state_get()->shown_layer, layer);
+        }
+        EXPECT_EQ(highlighted(bar), origin);
+    }
+}
+
+// Pages reached without the bar (the link indicator, a strip page's name, the media page's
+// back) move the highlight to the page shown.
+TEST_F(global_bar_ui, the_highlight_follows_every_navigation_not_only_taps_on_the_bar) {
+    tap(bar->settings_tile());
+    tap(bar->link_indicator());
+    EXPECT_EQ(current_page_id(), PAGE_HOME_LAYER);
+    EXPECT_EQ(highlighted(bar), bar->layer_button(0));
+    device_list_close();
+
+    tap(bar->layer_button(2));
+    nav_to(PAGE_HOME, 0);
+    EXPECT_EQ(highlighted(bar), bar->home_tile());
+    nav_to(PAGE_HOME_LAYER, LAYER_ARG_CURRENT);
+    EXPECT_EQ(highlighted(bar), bar->layer_button(2));
+    page_next_layer();  // the panel's layer key
+    EXPECT_EQ(layer_page_state_get()->shown_layer, 0);
+    EXPECT_EQ(highlighted(bar), bar->layer_button(0));
+    nav_to(PAGE_PLAYER, 0);
+    EXPECT_EQ(highlighted(bar), bar->media_tile());
 }
 
 TEST_F(global_bar_ui, second_layer_button_makes_later_current_layer_enters_show_layer_2) {

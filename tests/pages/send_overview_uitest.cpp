@@ -208,6 +208,35 @@ TEST_F(send_overview_test, a_channel_tile_opens_its_page_whose_back_returns_to_t
     EXPECT_EQ(current_page_id(), PAGE_EFX);
 }
 
+// Through the overview and a channel page and back, the effect page's own back still leads to
+// the home page it was opened from.
+TEST_F(send_overview_test, the_way_back_through_the_overview_ends_where_it_began) {
+    tap(bar->home_tile());
+    tap(home_page_state_get()->tile_of(strip_slot(STRIP_EFFECT, 0))->name_area());
+    settle();
+    ASSERT_EQ(current_page_id(), PAGE_EFX);
+    effect_page_state* st = effect_page_state_get();
+    tap(st->input_button);
+    settle();
+    send_overview_state* ov = send_overview_of(page_host_current(st->sub_host).second);
+    ASSERT_TRUE(ov);
+    tap(channel_tiles(ov)[2]);
+    settle();
+    ASSERT_EQ(current_page_id(), PAGE_INPUT);
+    EXPECT_TRUE(obj_checked(bar->home_tile()));
+
+    tap(input_page_state_get()->back);
+    settle();
+    ASSERT_EQ(current_page_id(), PAGE_EFX);
+    EXPECT_TRUE(ov->page->isVisible());
+    tap(ov->back);
+    settle();
+    tap(st->back);
+    settle();
+    EXPECT_EQ(current_page_id(), PAGE_HOME);
+    EXPECT_TRUE(obj_checked(bar->home_tile()));
+}
+
 TEST_F(send_overview_test, meters_follow_the_level_words_while_shown_and_online) {
     param_put(2, 14 << 8 | 0);  // channel 0: level 0, channel 1: level 14
     param_put(9, 14 << 8 | 0);  // the pair 14/15: left 0, right 14

@@ -1,6 +1,8 @@
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 
+#include "core/assets.h"
 #include "pages/scene_dialogs.h"
 #include "system/lock_dialogs.h"
 #include "system/sys_page.h"
@@ -158,9 +160,9 @@ TEST_F(lock_ui, lock_then_unlock_screen_follows_parameter_2291) {
     c = texts(MSG_KV_COMMAND);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0], "CMD=CHGLOCK\nPWD=abcdefgh\nLOCK=OFF");
-    // A refused password leaves the screen up.
+    // A refused password leaves the screen up, and says why on it.
     feed_text(MSG_KV_COMMAND, "CMD=CHGLOCK\nRESULT=FAIL");
-    EXPECT_EQ(toast_text(), "fail!");
+    EXPECT_EQ(lck().refusal->text(), "Wrong password. Please try again.");
     EXPECT_TRUE(lock_dialog_visible());
     notify_lock(0);
     EXPECT_FALSE(lock_dialog_visible());
@@ -204,6 +206,90 @@ TEST_F(lock_ui, the_unlock_screen_stays_above_whatever_opens_after_it) {
     opened->reject();
     loading_box_hide();
 }
+
+// The unlock screen in both languages: a padlock and a title above the field; a wrong
+// password is refused on the screen in red with the field emptied, the right one unlocks.
+class unlock_screen_ui : public lock_ui, public ::testing::WithParamInterface<const char*> {
+  protected:
+    void TearDown() override {
+        lang_select("en");
+        lock_ui::TearDown();
+    }
+};
+
+TEST_P(unlock_screen_ui, a_wrong_password_is_refused_on_the_screen_and_the_right_one_unlocks) {
+    const bool en = std::string(GetParam()) == "en";
+    lang_select(GetParam());
+    notify_lock(1);
+    ASSERT_TRUE(lock_dialog_visible());
+    EXPECT_TRUE(lck().sign->isVisible());
+    EXPECT_EQ(lck().sign->text(), QString(QChar(SYMBOL_LOCK)));
+    EXPECT_TRUE(lck().title->isVisible());
+    EXPECT_EQ(lck().title->text(),
+              en ? QStringLiteral("Surface Locked") : QString::fromUtf8("界面已锁定"));
+    EXPECT_TRUE(lck().refusal->text().isEmpty());
+    // The padlock and the title stand above the field, centred on the window.
+    const auto centre_x = [this](QWidget* w) {
+        return w->mapTo(window.get(), w->rect().center()).x();
+    };
+    const auto top = [this](QWidget* w) { return w->mapTo(window.get(), QPoint()).y(); };
+    EXPECT_LT(top(lck().sign), top(lck().title));
+    EXPECT_LT(top(lck().title), top(lck().field));
+    EXPECT_NEAR(centre_x(lck().sign), window->width() / 2, 2);
+    EXPECT_NEAR(centre_x(lck().title), window->width() / 2, 2);
+    const QRect field_before = lck().field->geometry();
+
+    link.sent.clear();
+    edit(lck().field, "guess123");
+    tap(lck().action);
+    ASSERT_EQ(texts(MSG_KV_COMMAND).size(), 1u);
+    feed_text(MSG_KV_COMMAND, "CMD=CHGLOCK\nRESULT=FAIL");
+    EXPECT_TRUE(lock_dialog_visible());
+    EXPECT_TRUE(surface_locked());
+    EXPECT_TRUE(lck().refusal->isVisible());
+    EXPECT_EQ(lck().refusal->text(), en ? QStringLiteral("Wrong password. Please try again.")
+                                        : QString::fromUtf8("密码错误, 请重试."));
+    EXPECT_EQ(lck().refusal->palette().color(QPalette::WindowText), rgb565(COLOR_ERROR));
+    EXPECT_TRUE(lck().field->text().isEmpty()) << "emptied for the next try";
+    EXPECT_EQ(lck().field->geometry(), field_before) << "the refusal moves nothing";
+    EXPECT_EQ(toast_text(), "") << "told once, on the screen";
+    settle();
+    const QImage img = window->grab().toImage();
+    const QDir dir(QStringLiteral(QX_BINARY_DIR "/system_shots"));
+    QDir().mkpath(dir.path());
+    img.save(dir.filePath(QStringLiteral("unlock_refused_%1.png").arg(GetParam())));
+    // Red text on the screen where the refusal sits.
+    const QRect r(lck().refusal->mapTo(window.get(), QPoint()), lck().refusal->size());
+    int red = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+    EXPECT_GT(red, 30);
+
+    // The right password unlocks.
+    link.sent.clear();
+    edit(lck().field, "abcdefgh");
+    tap(lck().action);
+    const std::vector<std::string> c = texts(MSG_KV_COMMAND);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], "CMD=CHGLOCK\nPWD=abcdefgh\nLOCK=OFF");
+    EXPECT_TRUE(lck().refusal->text().isEmpty()) << "a new try clears the refusal";
+    feed_text(MSG_KV_COMMAND, "CMD=CHGLOCK\nRESULT=OK");
+    notify_lock(0);
+    EXPECT_FALSE(lock_dialog_visible());
+    EXPECT_FALSE(surface_locked());
+
+    // Opened by the user to lock: its own title, and no refusal left over.
+    tap(sys->lock);
+    EXPECT_EQ(lck().title->text(),
+              en ? QStringLiteral("Lock the Surface") : QString::fromUtf8("锁定界面"));
+    EXPECT_TRUE(lck().refusal->text().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(lang, unlock_screen_ui, ::testing::Values("en", "zh-cn"),
+                         [](const auto& info) { return info.param[0] == 'e' ? "en" : "zh"; });
 
 TEST_F(lock_ui, cancel_closes_the_lock_dialog) {
     tap(sys->lock);

@@ -21,6 +21,7 @@ class system_shots : public system_screen, public ::testing::WithParamInterface<
     void SetUp() override {
         system_screen::SetUp();
         lang_select(GetParam());
+        global_bar_retranslate();
         // The frame re-applies its texts when shown again.
         tap(bar->home_tile());
         tap(bar->settings_tile());

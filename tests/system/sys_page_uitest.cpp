@@ -3,6 +3,9 @@
 #include <sstream>
 
 #include "core/status.h"
+#include "pages/mode_page.h"
+#include "system/copy_page.h"
+#include "system/network_page.h"
 #include "system/sys_page.h"
 #include "system_fixture.h"
 #include "widgets/confirm_dialog.h"
@@ -32,6 +35,36 @@ TEST_F(sys_ui, showing_the_page_asks_once_and_the_replies_fill_it) {
     feed_text(MSG_KV_QUERY, "DEVNAME=Stage Left\nFW_VER=1.2.0\nFW_BUILD=77\n");
     EXPECT_EQ(st->device_name->text(), "Stage Left");
     EXPECT_EQ(st->firmware->text(), "1.2.0");
+}
+
+// The lock and reset buttons take the whole height of their rows, and every settings page
+// draws its buttons (and the chosen language) in the one palette blue.
+TEST_F(sys_ui, buttons_fill_their_rows_and_the_settings_pages_share_one_blue) {
+    for (strip_button* b : {st->password, st->lock, st->reset}) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_EQ(b->height(), 64);
+        EXPECT_EQ(b->height(), b->parentWidget()->height());
+        EXPECT_EQ(b->y(), 0);
+    }
+    const QColor blue("#2196F3");
+    // A spot of each button beside its text, seen on the screen.
+    auto seen = [this, blue](QWidget* w) {
+        settle();
+        const QImage img = window->grab().toImage();
+        return colour_near(img, in_window(w, {6, w->height() / 2}), blue);
+    };
+    EXPECT_TRUE(seen(st->password));
+    EXPECT_TRUE(seen(st->reset));
+    open_entry(0);
+    EXPECT_TRUE(seen(mode_page_state_get()->buttons[0]));
+    open_entry(1);
+    EXPECT_TRUE(seen(copy_page_state_get()->input.copy));
+    EXPECT_TRUE(seen(copy_page_state_get()->output.copy));
+    open_entry(2);
+    EXPECT_TRUE(seen(network_page_state_get()->wired_ok));
+    open_entry(3);
+    lang_page_state* lang = lang_page_state_get();
+    EXPECT_TRUE(seen(obj_checked(lang->english) ? lang->english : lang->chinese));
 }
 
 TEST_F(sys_ui, device_name_and_firmware_from_the_data_center_show_as_typed) {

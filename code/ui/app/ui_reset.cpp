@@ -30,6 +30,7 @@ void ui_state_reset() {
         page_registry_set(id, nullptr);
     current_layer_set(0);
     page_services_set({});
+    page_nav_watch_set(nullptr);
     device_list_set_discovery({});
     player_page_reset();
     ui_kit_reset();

@@ -10,6 +10,7 @@
 // FontAwesome 4.7 code points of the symbols the pages draw with `symbol_font`.
 inline constexpr char16_t SYMBOL_OK = 0xF00C;
 inline constexpr char16_t SYMBOL_CLOSE = 0xF00D;
+inline constexpr char16_t SYMBOL_LOCK = 0xF023;
 inline constexpr char16_t SYMBOL_LEFT = 0xF053;
 inline constexpr char16_t SYMBOL_RIGHT = 0xF054;
 inline constexpr char16_t SYMBOL_PLUS = 0xF067;

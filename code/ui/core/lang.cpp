@@ -248,6 +248,10 @@ const lang_entry en_entries[] = {
     {"恢复出厂", "FACTORY RESET"},
     {"“%1”不是有效的%2", "\u201C%1\u201D is not a valid %2"},
     {"“%1”不是有效的%2：请输入%3到%4", "\u201C%1\u201D is not a valid %2: type %3 to %4"},
+    // The lock dialog and the unlock screen.
+    {"锁定界面", "Lock the Surface"},
+    {"界面已锁定", "Surface Locked"},
+    {"密码错误, 请重试.", "Wrong password. Please try again."},
     {nullptr, nullptr},
 };
 

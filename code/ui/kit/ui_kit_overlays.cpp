@@ -137,7 +137,7 @@ QWidget* toast_show(const char* text, uint16_t text_color, uint32_t duration_ms,
         obj_set_clickable(s.toast_text, false);
         obj_align(s.toast_text, ALIGN_CENTER, 0, 0);
     }
-    s.toast_text->setFont(font ? *font : font_get(16));
+    s.toast_text->setFont(font ? *font : font_get(TOAST_FONT_PX));
     obj_set_text_color(s.toast_text, rgb565(text_color));
     s.toast_text->setText(QString::fromUtf8(text ? text : ""));
     s.toast_duration = duration_ms;

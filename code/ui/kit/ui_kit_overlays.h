@@ -7,8 +7,11 @@ class QFont;
 class QLabel;
 class QWidget;
 
+inline constexpr int TOAST_FONT_PX = 20;
+
 // Shows text in a box centred on the top layer for duration_ms (polled every 100 ms); a modal
-// box absorbs every touch meanwhile. font null = the 16-pixel font. Returns the container.
+// box absorbs every touch meanwhile. font null = TOAST_FONT_PX, the size of the pages' text.
+// Returns the container.
 QWidget* toast_show(const char* text, uint16_t text_color, uint32_t duration_ms, const QFont* font,
                     bool modal);
 void toast_hide();

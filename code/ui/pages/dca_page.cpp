@@ -96,16 +96,14 @@ void dca_create(QWidget* page, int) {
     }
 
     QObject::connect(st->on, &QAbstractButton::clicked, st, [st] { st->click_on(); });
-    QObject::connect(st->back, &image_view::clicked, st, [] {
-        nav_to(PAGE_HOME_LAYER, LAYER_ARG_CURRENT);
-        panel_refresh_all();
-    });
+    QObject::connect(st->back, &image_view::clicked, st, [st] { strip_return_go(st->back_to); });
     the_page = page;
 }
 
 void dca_enter(QWidget* page, int arg) {
     dca_page_state* st = page_record<dca_page_state>(page);
     if (!st || arg < 0 || arg >= STRIP_DCA_COUNT) return;
+    st->back_to = strip_return_handover();
     st->index = arg;
     st->title->setText(QString::fromUtf8(strip_long_name(STRIP_DCA, arg)));
     st->title->adjustSize();

@@ -6,6 +6,7 @@
 
 #include "kit/ui_timer.h"
 #include "pages/page_framework.h"
+#include "pages/strip_return.h"
 
 class QLabel;
 class image_view;
@@ -21,6 +22,7 @@ class dca_page_state : public QObject {
 
     QWidget* page;
     int index = 0;
+    strip_return back_to;  // where the back image leads
     image_view* back = nullptr;
     QLabel* title = nullptr;
     strip_button* on = nullptr;

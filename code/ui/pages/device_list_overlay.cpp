@@ -115,7 +115,8 @@ void device_button::paintEvent(QPaintEvent*) {
         text_area.setLeft(text_area.left() + QFontMetrics(font()).horizontalAdvance(shown) +
                           ENTRY_GAP);
         p.setFont(font_get(ADDRESS_FONT));
-        p.setPen(rgb565(COLOR_GREY));
+        // Grey is lost on the green of the checked entry; black reads there.
+        p.setPen(rgb565(isChecked() ? COLOR_BLACK : COLOR_GREY));
     } else {
         p.setPen(rgb565(COLOR_WHITE));
     }

@@ -11,6 +11,7 @@
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "pages/device_list_overlay.h"
+#include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "protocol/param_table.h"
 #include "values/value_kinds.h"
@@ -47,6 +48,10 @@ struct fader_watch final : param_watch {
             global_bar_set_fader(param_block(id), param_index(id), level_db(value));
     }
 } faders;
+
+void follow_navigation(int id) {
+    if (the_bar) the_bar->follow_page(id);
+}
 
 QString layer_text(int layer) {
     return QString::asprintf(::tr("分层%d"), layer + 1);
@@ -184,6 +189,7 @@ global_bar::global_bar(QWidget* parent) : QWidget(parent) {
 
 global_bar::~global_bar() {
     param_watch_remove(&faders);
+    if (page_nav_watch_get() == follow_navigation) page_nav_watch_set(nullptr);
     radio_group_free(group_);
 }
 
@@ -200,6 +206,29 @@ bar_slider* global_bar::fader_bar(int slot) const {
 int global_bar::fader_bar_value(int slot) const {
     bar_slider* b = fader_bar(slot);
     return b ? b->value() : -1;
+}
+
+void global_bar::follow_page(int id) {
+    QWidget* tab = nullptr;
+    switch (id) {
+        case PAGE_HOME:
+            tab = home_;
+            break;
+        case PAGE_HOME_LAYER: {
+            const layer_page_state* lp = layer_page_state_get();
+            tab = layer_button(lp ? lp->shown_layer : current_layer());
+            break;
+        }
+        case PAGE_PLAYER:
+            tab = media_;
+            break;
+        case PAGE_SETTING:
+            tab = settings_;
+            break;
+        default:
+            return;
+    }
+    if (tab) radio_group_select(group_, tab);
 }
 
 void global_bar::set_link(bool online) {
@@ -226,6 +255,7 @@ void global_bar::retranslate() {
 global_bar* global_bar_create(QWidget* parent) {
     // Again after a reset of the table, which drops its watchers.
     param_watch_add(&faders);
+    page_nav_watch_set(follow_navigation);
     if (the_bar) return the_bar;
     auto* bar = new global_bar(parent);
     if (auto* box = parent ? qobject_cast<QBoxLayout*>(parent->layout()) : nullptr) {

@@ -46,6 +46,9 @@ class global_bar : public QWidget {
     bar_slider* fader_bar(int slot) const;
     bool link_shown_online() const { return online_; }
 
+    // Highlights the tab of the page shown: home, the layer shown, media or settings; a
+    // strip page keeps the tab it was opened from.
+    void follow_page(int id);
     void set_link(bool online);
     void set_fader(int slot, double level_db);
     void retranslate();
@@ -70,7 +73,8 @@ class global_bar : public QWidget {
 
 // Builds the bar inside `parent` (the main column, before the page host); a parent with a box
 // layout gets the bar appended to it. Only one bar exists: a second call returns the first.
-// The bar's faders follow the levels stored in the parameter table (its param_watch).
+// The bar's faders follow the levels stored in the parameter table (its param_watch), its
+// highlight the page shown (the page framework's page_nav_watch).
 global_bar* global_bar_create(QWidget* parent);
 // The bar, or null when none was built (every function below then does nothing).
 global_bar* global_bar_get();

@@ -12,6 +12,7 @@
 #include "model/strip_model.h"
 #include "pages/meter_driver.h"
 #include "pages/strip_page_behaviour.h"
+#include "pages/strip_return.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
 #include "values/value_format.h"
@@ -100,8 +101,11 @@ level_meter* make_meter(QWidget* area) {
     return m;
 }
 
+// Its back image returns here.
 void open_strip_page(int type, int index) {
+    strip_return_handover_set({0, -1, PAGE_HOME});
     nav_to(strip_page_of(type), index);
+    strip_return_handover_set({});
     panel_refresh_all();
 }
 

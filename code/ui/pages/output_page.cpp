@@ -193,8 +193,6 @@ void output_create(QWidget* page, int) {
     static constexpr int SUB_PAGES[] = {PAGE_OUTCOMP, PAGE_OUTLINK, PAGE_CHINFO};
     strip_page_add_sub_host(st, page, SUB_PAGES);
 
-    // The output page is reached from the layer page only: its back target stays empty, and
-    // back always leads there.
     st->connect_frame();
     QObject::connect(st->limiter_button, &QAbstractButton::clicked, st,
                      [st] { st->open_sub_page(PAGE_OUTCOMP); });
@@ -210,6 +208,7 @@ void output_create(QWidget* page, int) {
 void output_enter(QWidget* page, int arg) {
     output_page_state* st = page_record<output_page_state>(page);
     if (!st || arg < 0 || arg >= STRIP_AUX_COUNT) return;
+    st->back_to = strip_return_handover();
     st->index = arg;
     st->model->set_index(arg);
     st->apply_strip_look();

@@ -11,6 +11,7 @@ const page_desc* registry[PAGE_REGISTRY_SLOTS] = {};
 page_host* root_host = nullptr;
 int layer_current = 0;
 page_services services;
+page_nav_watch nav_watch = nullptr;
 
 const char* const page_names[PAGE_REGISTRY_SLOTS] = {
     "home",    "home_layer", "input",    "output",  "efx",     "dca",     "player",
@@ -76,6 +77,7 @@ void page_host::show_page(int id, int arg) {
     QWidget* page = target->page;
     if (page == current_) {
         if (desc->enter) desc->enter(page, arg);
+        if (this == root_host && nav_watch) nav_watch(id);
         return;
     }
     if (current_) {
@@ -89,6 +91,7 @@ void page_host::show_page(int id, int arg) {
     current_id_ = id;
     if (desc->show) desc->show(page);
     if (desc->enter) desc->enter(page, arg);
+    if (this == root_host && nav_watch) nav_watch(id);
 }
 
 page_host* page_host_create(QWidget* parent, const int* ids, int count) {
@@ -122,6 +125,13 @@ std::pair<const page_desc*, QWidget*> current_page() {
 }
 int current_page_id() {
     return page_host_current_id(root_host);
+}
+
+void page_nav_watch_set(page_nav_watch fn) {
+    nav_watch = fn;
+}
+page_nav_watch page_nav_watch_get() {
+    return nav_watch;
 }
 
 int current_layer() {

@@ -78,6 +78,12 @@ void nav_to(int id, int arg);
 std::pair<const page_desc*, QWidget*> current_page();
 int current_page_id();
 
+// Told after every navigation of the root host (also one that only enters the page shown
+// again), with the page then shown; the global bar's highlight follows it. Null: none.
+using page_nav_watch = void (*)(int id);
+void page_nav_watch_set(page_nav_watch fn);
+page_nav_watch page_nav_watch_get();
+
 // The layer shown by the layer page when entered with LAYER_ARG_CURRENT.
 int current_layer();
 void current_layer_set(int layer);

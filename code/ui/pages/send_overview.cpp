@@ -11,6 +11,7 @@
 #include "kit/kit_style.h"
 #include "kit/theme.h"
 #include "model/strip_model.h"
+#include "pages/strip_page_behaviour.h"
 #include "pages/strip_return.h"
 #include "pages/sub_page.h"
 #include "protocol/param_kinds.h"
@@ -248,7 +249,10 @@ void send_overview_state::start_meters() {
 
 void send_overview_state::click_tile(strip_tile* t) {
     const int type = strip_code_type(t->code()), index = strip_code_index(t->code());
-    strip_return_handover_set({dest_type, dest_index});
+    // The strip page showing the overview hands on where the user came from.
+    const strip_page_state* host = page_record<strip_page_state>(current_page().second);
+    strip_return_handover_set(
+        {dest_type, dest_index, host ? host->back_to.page : strip_return{}.page});
     nav_to(strip_page_of(type), index);
     strip_return_handover_set({});
 }

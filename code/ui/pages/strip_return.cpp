@@ -32,13 +32,18 @@ void strip_return_set_opener(int type, strip_return_opener fn) {
 
 void strip_return_go(strip_return r) {
     if (strip_return_opener* o = opener_of(r.type)) {
+        strip_return_handover_set({0, -1, r.page});
         if (*o)
             (*o)(r.index);
         else
             nav_to(strip_page_of(r.type), r.index);
+        strip_return_handover_set({});
         return;
     }
-    nav_to(PAGE_HOME_LAYER, LAYER_ARG_KEEP);
+    if (r.page == PAGE_HOME)
+        nav_to(PAGE_HOME, 0);
+    else
+        nav_to(PAGE_HOME_LAYER, LAYER_ARG_KEEP);
     panel_refresh_all();
 }
 

@@ -117,8 +117,9 @@ void build_section(copy_page_state* st, copy_section& sec, QWidget* content, int
     sec.copy = label_create({}, act);
     sec.copy->setFont(font_get(SYS_FONT));
     box_style(sec.copy, COPY_WIDTH, TOGGLE_HEIGHT, 1, OPA_COVER, COLOR_BLACK, 4, 0);
-    obj_set_bg(sec.copy, palette_main(PALETTE_BLUE_GREY), OPA_COVER);
-    obj_set_bg_pressed(sec.copy, palette_main(PALETTE_ORANGE), OPA_COVER);
+    // The one blue of the settings pages' buttons (sys_button).
+    obj_set_bg(sec.copy, palette_main(PALETTE_BLUE), OPA_COVER);
+    obj_set_bg_pressed(sec.copy, palette_darken(PALETTE_BLUE, 2), OPA_COVER);
     obj_set_text_color(sec.copy, rgb565(COLOR_WHITE));
     label_center_vertically(sec.copy);
     obj_on_click(sec.copy, [st, &sec, block] { copy_clicked(st, sec, block); });

@@ -1,7 +1,9 @@
 #include "system/lock_dialogs.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
+#include "core/assets.h"
 #include "core/lang.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
@@ -20,6 +22,9 @@ constexpr int PASSWORD_NAME_WIDTH = 200;
 constexpr int LOCK_FIELD_WIDTH = 272;
 constexpr int LOCK_BUTTON_WIDTH = 160;
 constexpr int TITLE_FONT = 24;
+constexpr int LOCK_TITLE_FONT = 32;
+constexpr int LOCK_SIGN_PX = 64;  // the largest symbol size
+constexpr int LOCK_REFUSAL_FONT = 20;
 constexpr uint16_t SECRET_FLAGS =
     TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY | TEXT_ENTRY_PASSWORD;
 
@@ -108,6 +113,11 @@ void build_lock_dialog(QWidget* parent) {
     lck = {};
     lck.layer = window_layer(parent);
     flex_setup(lck.layer, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
+    lck.sign = label_create(QString(QChar(SYMBOL_LOCK)), lck.layer);
+    lck.sign->setFont(symbol_font(LOCK_SIGN_PX));
+    obj_set_text_color(lck.sign, rgb565(COLOR_WHITE));
+    obj_set_clickable(lck.sign, false);
+    lck.title = sys_label("", lck.layer, LOCK_TITLE_FONT);
     auto* row = new QWidget(lck.layer);
     box_style(row, SIZE_CONTENT, SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
     flex_setup(row, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
@@ -124,6 +134,10 @@ void build_lock_dialog(QWidget* parent) {
             },
             std::nullopt, lck.field, 0, SECRET_FLAGS, nullptr, "");
     });
+    // Its line is kept while empty, so a refusal moves nothing on the screen.
+    lck.refusal = sys_label("", lck.layer, LOCK_REFUSAL_FONT);
+    obj_set_text_color(lck.refusal, rgb565(COLOR_ERROR));
+    lck.refusal->setMinimumHeight(QFontMetrics(lck.refusal->font()).height());
     auto* buttons = new QWidget(lck.layer);
     box_style(buttons, SIZE_CONTENT, SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
     flex_setup(buttons, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
@@ -132,6 +146,7 @@ void build_lock_dialog(QWidget* parent) {
     for (strip_button* b : {lck.action, lck.cancel})
         obj_set_size(b, LOCK_BUTTON_WIDTH, SYS_BUTTON_HEIGHT);
     QObject::connect(lck.action, &QAbstractButton::clicked, lck.layer, [] {
+        lck.refusal->clear();
         lock_command(lck.text, !lck.cancel->isHidden());
         param_request(PARAM_LOCK_STATE);
     });
@@ -173,7 +188,14 @@ void password_change_result(bool ok) {
 }
 
 void lock_command_result(bool ok) {
-    if (!ok) toast_show(tr("fail!"), COLOR_ERROR, PASSWORD_RESULT_MS, nullptr, false);
+    if (ok) return;
+    if (!lock_dialog_visible()) {
+        toast_show(tr("fail!"), COLOR_ERROR, PASSWORD_RESULT_MS, nullptr, false);
+        return;
+    }
+    lck.refusal->setText(QString::fromUtf8(tr("密码错误, 请重试.")));
+    lck.text.clear();
+    lck.field->clear();
 }
 
 bool password_dialog_visible() {
@@ -192,6 +214,8 @@ void lock_dialog_open(bool lock_mode) {
     }
     lck.text.clear();
     lck.field->clear();
+    lck.refusal->clear();
+    lck.title->setText(QString::fromUtf8(tr(lock_mode ? "锁定界面" : "界面已锁定")));
     lck.name->setText(QString::fromUtf8(tr("密码:")));
     lck.cancel->setText(QString::fromUtf8(tr("取消")));
     lck.cancel->setVisible(lock_mode);

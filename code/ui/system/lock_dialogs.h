@@ -27,6 +27,9 @@ struct password_dialog_parts {
 
 struct lock_dialog_parts {
     QPointer<QWidget> layer;
+    QLabel* sign = nullptr;     // the padlock
+    QLabel* title = nullptr;    // "Lock the Surface", or "Surface Locked" on the unlock screen
+    QLabel* refusal = nullptr;  // red, empty until the data center refuses a password
     QLabel* name = nullptr;
     QLabel* field = nullptr;
     std::string text;
@@ -47,7 +50,8 @@ const password_dialog_parts& password_dialog();
 void lock_dialog_open(bool lock_mode);
 bool lock_dialog_visible();
 const lock_dialog_parts& lock_dialog();
-// The data center's answer to a lock or unlock: only a refusal is told.
+// The data center's answer to a lock or unlock: only a refusal is told, in the lock dialog
+// when it is up (its field emptied for the next try), else as a message.
 void lock_command_result(bool ok);
 // Parameter 2291 changed its truth.
 void lock_state_changed(bool locked);

@@ -103,6 +103,9 @@ void sys_create(QWidget* page, int) {
     obj_set_text_color(st->device_name, rgb565(COLOR_BLACK));
     obj_on_click(st->device_name, [st] { edit_device_name(st); });
 
+    // The button rows give their whole height to the buttons.
+    for (QWidget* r : {rows[1], rows[2]})
+        obj_set_pad(r, 0, 0, ROW_PAD, ROW_PAD);
     st->password = sys_button(tr("修改密码..."), rows[1]);
     st->lock = sys_button(tr("锁定"), rows[1]);
     for (strip_button* b : {st->password, st->lock})
@@ -220,7 +223,7 @@ void lang_create(QWidget* page, int) {
         (*o)->setFont(font_get(SYS_FONT));
         box_style(*o, OPTION_WIDTH, OPTION_HEIGHT, 0, OPA_COVER, COLOR_CONTROL, OPTION_RADIUS, 0);
         obj_set_text_color(*o, rgb565(COLOR_WHITE));
-        obj_set_bg_checked(*o, palette_main(PALETTE_LIGHT_BLUE), OPA_COVER);
+        obj_set_bg_checked(*o, palette_main(PALETTE_BLUE), OPA_COVER);  // the buttons' blue
         label_center_vertically(*o);
     }
     st->notice = label_create();
