@@ -11,6 +11,7 @@
 
 #include "kit/click_tracker.h"
 #include "kit/theme.h"
+#include "widgets/text_fit.h"
 
 namespace {
 
@@ -85,6 +86,13 @@ void box_label::set_wrap(bool on) {
     update();
 }
 
+void box_label::set_fit(int floor_px) {
+    fit_floor_ = std::max(0, floor_px);
+    if (fit_floor_ > 0) wrap_ = false;
+    updateGeometry();
+    update();
+}
+
 void box_label::set_min_width(int w) {
     min_width_ = w;
     updateGeometry();
@@ -116,10 +124,10 @@ QSize box_label::sizeHint() const {
     return {w, h};
 }
 
-// A wrapping label can be as narrow as its layout makes it.
+// A wrapping or fitted label can be as narrow as its layout makes it.
 QSize box_label::minimumSizeHint() const {
     const QSize hint = sizeHint();
-    return wrap_ ? QSize(min_width_, hint.height()) : hint;
+    return wrap_ || fits() ? QSize(min_width_, hint.height()) : hint;
 }
 
 int box_label::heightForWidth(int w) const {
@@ -145,6 +153,8 @@ void box_label::paintEvent(QPaintEvent*) {
         QTextOption option(align_ & Qt::AlignHorizontal_Mask);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         p.drawText(QRectF(inner), text_, option);
+    } else if (fits()) {
+        text_fit_draw(p, inner, align_, text_, font(), fit_floor_);
     } else {
         p.drawText(inner, text_flags(), text_);
     }
@@ -209,7 +219,7 @@ void strip_button::paintEvent(QPaintEvent*) {
     look.bg = current_background();
     paint_box(p, rect(), look);
     p.setPen(text_color_);
-    p.drawText(rect().marginsRemoved(look_.padding), Qt::AlignCenter, text());
+    text_fit_draw(p, rect().marginsRemoved(look_.padding), Qt::AlignHCenter, text(), font());
 }
 
 // ---- strip_slider -------------------------------------------------------------------------

@@ -25,6 +25,10 @@ class box_label : public QWidget {
     QColor text_color() const;
     void set_alignment(Qt::Alignment a);
     void set_wrap(bool on);
+    // A name: one line, shrunk and then cut at its end to fit the box (widgets/text_fit.h);
+    // floor_px 0 turns it off. A fitted label can be narrower than its text.
+    void set_fit(int floor_px);
+    bool fits() const { return fit_floor_ > 0; }
     void set_min_width(int w);
     // Fully transparent: keeps its place, draws nothing, takes no clicks.
     void set_invisible(bool on);
@@ -51,11 +55,13 @@ class box_label : public QWidget {
     bool wrap_ = false;
     bool invisible_ = false;
     int min_width_ = 0;
+    int fit_floor_ = 0;
     click_filter* click_;
 };
 
 // A strip button: a box with one centred label, padding 8 and radius 4; optionally
-// checkable, with its own background while pressed and while checked.
+// checkable, with its own background while pressed and while checked. A text wider than the
+// box is fitted as names are (widgets/text_fit.h).
 class strip_button : public QAbstractButton {
     Q_OBJECT
   public:
