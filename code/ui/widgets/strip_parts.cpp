@@ -11,7 +11,6 @@
 
 #include "kit/click_tracker.h"
 #include "kit/theme.h"
-#include "widgets/text_fit.h"
 
 namespace {
 
@@ -142,12 +141,20 @@ int box_label::heightForWidth(int w) const {
     return std::max(fm.height(), text_h) + m.top() + m.bottom() + 2 * bw;
 }
 
+QRect box_label::inner_rect() const {
+    const int bw = look_.border_width;
+    return rect().marginsRemoved(look_.padding).adjusted(bw, bw, -bw, -bw);
+}
+
+text_fit_result box_label::shown() const {
+    return text_fit(text_, font(), inner_rect().width(), fits() ? fit_floor_ : font().pixelSize());
+}
+
 void box_label::paintEvent(QPaintEvent*) {
     if (invisible_) return;
     QPainter p(this);
     paint_box(p, rect(), look_);
-    const int bw = look_.border_width;
-    const QRect inner = rect().marginsRemoved(look_.padding).adjusted(bw, bw, -bw, -bw);
+    const QRect inner = inner_rect();
     p.setPen(text_color());
     if (wrap_) {
         QTextOption option(align_ & Qt::AlignHorizontal_Mask);
@@ -210,6 +217,10 @@ QSize strip_button::sizeHint() const {
     const QFontMetrics fm(font());
     const int extra = 2 * (BUTTON_PADDING + look_.border_width);
     return {fm.horizontalAdvance(text()) + extra, fm.height() + extra};
+}
+
+text_fit_result strip_button::shown() const {
+    return text_fit(text(), font(), rect().marginsRemoved(look_.padding).width());
 }
 
 void strip_button::paintEvent(QPaintEvent*) {
