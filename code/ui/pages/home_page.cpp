@@ -37,7 +37,7 @@ constexpr int METER_GAP = 4;
 constexpr int METER_WIDTH = 6;
 constexpr int METER_MAX = 120;
 // The name tag's inset is a frame that shows only while the strip listens (solo).
-constexpr int NAME_FRAME = 2;
+constexpr int NAME_FRAME = 3;
 constexpr int NAME_FONT = 22;
 constexpr int NAME_FONT_TWO_LINES = 16;
 constexpr int BADGE_GAP = 2;
