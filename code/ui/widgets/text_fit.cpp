@@ -1,10 +1,11 @@
 #include "widgets/text_fit.h"
 
 #include <QFontInfo>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "geometry/text_fit_math.h"
 
@@ -15,12 +16,13 @@ QFont at_px(QFont font, int px) {
     return font;
 }
 
+// Rounded up from the exact advance, so that a size chosen as fitting is never elided.
 int widest_line(const QStringList& lines, const QFont& font) {
-    const QFontMetrics fm(font);
-    int w = 0;
+    const QFontMetricsF fm(font);
+    qreal w = 0;
     for (const QString& line : lines)
         w = std::max(w, fm.horizontalAdvance(line));
-    return w;
+    return static_cast<int>(std::ceil(w));
 }
 
 }  // namespace
@@ -30,8 +32,9 @@ text_fit_result text_fit(const QString& text, const QFont& font, int width, int 
     const int start = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
     const int px = text_fit_px(start, floor_px, width,
                                [&](int size) { return widest_line(lines, at_px(font, size)); });
-    text_fit_result r{at_px(font, px), {}};
-    const QFontMetrics fm(r.font);
+    text_fit_result r{at_px(font, px), text};
+    if (text.isEmpty()) return r;
+    const QFontMetricsF fm(r.font);
     QStringList shown;
     for (const QString& line : lines)
         shown << fm.elidedText(line, Qt::ElideRight, std::max(0, width));
