@@ -27,6 +27,8 @@ class sim_surface_test : public ::testing::Test {
     virtual std::vector<std::string> sim_args() const { return {"-v"}; }
     // Each line of the simulator's output as the drain takes it.
     virtual void sim_line(const std::string&) {}
+    // The language the surface starts in.
+    virtual const char* surface_lang() const { return "en"; }
 
     void SetUp() override { start_sim_and_surface(sim_args()); }
 
@@ -46,7 +48,7 @@ class sim_surface_test : public ::testing::Test {
             }
         });
         drain.start();
-        surface.start(sim_port(), loopback_discovery(sim_port()));
+        surface.start(sim_port(), loopback_discovery(sim_port()), 0, surface_lang());
     }
     void TearDown() override {
         drain.stop();

@@ -145,8 +145,9 @@ class surface_session {
 
     // Builds the surface for a data center on 127.0.0.1:port, opens the device list with
     // `discover` behind it (or, given a start peer as "-ip" gives it, connects to that at once)
-    // and starts the main-loop timers, as the program starts.
-    void start(uint16_t data_center_port, device_discovery_fn discover, uint32_t start_peer = 0) {
+    // and starts the main-loop timers, as the program starts, in the language `lang`.
+    void start(uint16_t data_center_port, device_discovery_fn discover, uint32_t start_peer = 0,
+               const char* lang = "en") {
         stop();
         ui_state_reset();
         std::remove(SETTINGS_FILE_DEFAULT);  // the test's own working directory
@@ -155,7 +156,7 @@ class surface_session {
         app.link_type = LINK_UDP;
         widget_test::load_fonts();
         lang_register(lang_builtin_list());
-        lang_select("en");
+        lang_select(lang);
         window_ = std::make_unique<host_window>();
         window_->show();
         build_ui(window_.get());

@@ -15,11 +15,13 @@
 #include "pages/strip_return.h"
 #include "protocol/outbound.h"
 #include "protocol/param_table.h"
+#include "values/strip_buttons.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
 #include "values/value_parse.h"
 #include "widgets/fader.h"
 #include "widgets/level_meter.h"
+#include "widgets/text_fit.h"
 
 namespace {
 
@@ -34,9 +36,9 @@ constexpr int METER_AREA_PCT = 40;
 constexpr int METER_AREA_PAD = 4;
 constexpr int METER_GAP = 4;
 constexpr int METER_WIDTH = 6;
-constexpr int METER_HEIGHT_PCT = 80;
 constexpr int METER_MAX = 120;
-constexpr int NAME_PAD = 2;
+// The name tag's inset is a frame that shows only while the strip listens (solo).
+constexpr int NAME_FRAME = 3;
 constexpr int NAME_FONT = 22;
 constexpr int NAME_FONT_TWO_LINES = 16;
 constexpr int BADGE_GAP = 2;
@@ -95,7 +97,7 @@ std::vector<uint16_t> overview_meter_words() {
 
 level_meter* make_meter(QWidget* area) {
     level_meter* m = level_meter_create(area);
-    obj_set_size(m, METER_WIDTH, size_pct(METER_HEIGHT_PCT));
+    obj_set_size(m, METER_WIDTH, size_pct(100));
     level_meter_set_range(m, 0, METER_MAX);
     obj_set_clickable(m, false);
     return m;
@@ -174,6 +176,9 @@ home_tile::home_tile(int type, int index, QWidget* parent)
     meter_area_ = new QWidget(area);
     box_style(meter_area_, size_pct(METER_AREA_PCT), size_pct(100), METER_AREA_PAD, OPA_TRANSP,
               COLOR_BLACK, 0, 0);
+    // The meters start below the two lines of the level text, never under its "dB".
+    obj_set_pad(meter_area_, level_->sizeHint().height() + METER_GAP, METER_AREA_PAD,
+                METER_AREA_PAD, METER_AREA_PAD);
     flex_setup(meter_area_, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_END, METER_GAP);
     obj_set_clickable(meter_area_, false);
     meter0_ = make_meter(meter_area_);
@@ -183,10 +188,13 @@ home_tile::home_tile(int type, int index, QWidget* parent)
     level_->raise();
 
     name_area_ = new QWidget(this);
-    box_style(name_area_, size_pct(100), SIZE_CONTENT, NAME_PAD, OPA_COVER, COLOR_BLACK, 0, 0);
-    obj_set_bg(name_area_, look.name_color, OPA_COVER);
+    box_style(name_area_, size_pct(100), SIZE_CONTENT, 0, OPA_COVER, COLOR_BLACK, 0, NAME_FRAME);
+    name_color_ = look.name_color;
+    obj_set_bg(name_area_, name_color_, OPA_COVER);
+    obj_set_border(name_area_, NAME_FRAME, rgb565(COLOR_HINT), OPA_TRANSP);
     flex_setup(name_area_, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 0);
-    name_ = label_create(QString::fromUtf8(strip_long_name(type, index)), name_area_);
+    name_ = new fit_label(QString::fromUtf8(strip_long_name(type, index)), name_area_);
+    obj_set_width(name_, size_pct(100));
     name_->setAlignment(Qt::AlignCenter);
     name_->setFont(font_get(NAME_FONT));
     obj_set_text_color(name_, rgb565(COLOR_WHITE));
@@ -221,6 +229,19 @@ void home_tile::refresh_name() {
     const QString text = QString::fromUtf8(strip_shown_name(type_, index_));
     name_->setText(text);
     name_->setFont(font_get(text.contains('\n') ? NAME_FONT_TWO_LINES : NAME_FONT));
+}
+
+// A muted strip's tag goes dark with its name in the mute button's red: distinct on every
+// strip type, the main output's red tag included.
+void home_tile::set_muted(bool on) {
+    muted_ = on;
+    obj_set_bg(name_area_, on ? rgb565(COLOR_DIALOG) : name_color_, OPA_COVER);
+    obj_set_text_color(name_, rgb565(on ? COLOR_STRIP_TOGGLE_ON : COLOR_WHITE));
+}
+
+void home_tile::set_listening(bool on) {
+    listening_ = on;
+    obj_set_border(name_area_, NAME_FRAME, rgb565(COLOR_HINT), on ? OPA_COVER : OPA_TRANSP);
 }
 
 void home_tile::refresh_badges() {
@@ -302,9 +323,12 @@ void home_show(QWidget* page) {
                 param_notify(id);
             }
         } else {
-            const uint16_t id = strip_fader_param(tile->type(), tile->index());
-            param_request(id);
-            param_notify(id);
+            const strip_subs subs = strip_subs_of(tile->type());
+            for (uint8_t sub : {subs.fader, subs.on, subs.listen}) {
+                const uint16_t id = param_id(tile->type(), tile->index(), sub);
+                param_request(id);
+                param_notify(id);
+            }
         }
     }
     param_notify(PARAM_STEREO_LINK_CHANNEL);
@@ -336,6 +360,18 @@ void home_param_changed(QWidget* page, uint16_t id, uint16_t value, bool) {
                        (block == BLOCK_DCA && sub == DCA_FADER);
     if (fader) {
         if (home_tile* tile = st->tile_of(strip_slot(block, index))) tile->set_level(value);
+        return;
+    }
+    if (block == BLOCK_CHANNEL || block == BLOCK_EFFECT || block == BLOCK_AUX) {
+        const strip_subs subs = strip_subs_of(block);
+        home_tile* tile = st->tile_of(strip_slot(block, index));
+        if (tile && sub == subs.on) tile->set_muted(strip_muted(value));
+        if (tile && sub == subs.listen) tile->set_listening(strip_listening(value));
+        if (sub == subs.on || sub == subs.listen) return;
+    }
+    if (block == BLOCK_DCA && sub == DCA_LISTEN) {
+        if (home_tile* tile = st->tile_of(strip_slot(block, index)))
+            tile->set_listening(strip_listening(value));
         return;
     }
     if (block == BLOCK_DCA && sub >= DCA_MEMBERS && sub <= DCA_MEMBERS + 3) {

@@ -14,6 +14,7 @@
 #include "pages/meter_driver.h"
 #include "pages/page_framework.h"
 #include "widgets/image_view.h"
+#include "widgets/text_fit.h"
 
 class fader;
 class level_meter;
@@ -37,13 +38,18 @@ class home_tile : public QWidget {
         return which == 0 ? meter0_ : which == 1 ? meter1_ : nullptr;
     }
     QWidget* name_area() const { return name_area_; }
-    QLabel* name_label() const { return name_; }
+    fit_label* name_label() const { return name_; }
     QWidget* badge(int dca) const { return dca == 0 ? badge0_ : dca == 1 ? badge1_ : nullptr; }
     QWidget* badge_row() const { return badges_; }
 
     void set_level(uint16_t value);
     void refresh_name();
     void refresh_badges();
+    // Mute paints the name tag red; listen (solo) frames it in yellow. The tile keeps its size.
+    void set_muted(bool on);
+    void set_listening(bool on);
+    bool muted() const { return muted_; }
+    bool listening() const { return listening_; }
 
   private:
     int type_;
@@ -54,7 +60,10 @@ class home_tile : public QWidget {
     level_meter* meter0_ = nullptr;
     level_meter* meter1_ = nullptr;
     QWidget* name_area_ = nullptr;
-    QLabel* name_ = nullptr;
+    fit_label* name_ = nullptr;
+    QColor name_color_;
+    bool muted_ = false;
+    bool listening_ = false;
     QWidget* badges_ = nullptr;
     QLabel* badge0_ = nullptr;
     QLabel* badge1_ = nullptr;

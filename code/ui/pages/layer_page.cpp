@@ -31,7 +31,6 @@ constexpr int PAN_GLOW_SPREAD = 5;
 constexpr int ARROW_OPA = 127;
 constexpr int ARROW_PRESSED_OPA = 255;
 constexpr uint8_t DCA_SUB_COUNT = 9;
-constexpr uint8_t DCA_LISTEN = 3;
 constexpr int DCA_MEMBER_WORDS_LAST = DCA_MEMBERS + 3;
 
 constexpr char IMG_ARROW_LEFT[] = "res/common/img_arrow_left.png";
@@ -39,24 +38,9 @@ constexpr char IMG_ARROW_RIGHT[] = "res/common/img_arrow_right.png";
 
 QPointer<QWidget> the_page;
 
-// Sub-parameters of the strip controls by strip type.
-struct strip_subs {
-    uint8_t mute;
-    uint8_t listen;
-    uint8_t fader;
-};
-
+// Sub-parameters of the strip controls by strip type (a strip type is its block).
 strip_subs subs_of(int type) {
-    switch (type) {
-        case STRIP_CHANNEL:
-            return {CH_ON, CH_SOLO_L, CH_FADER};
-        case STRIP_EFFECT:
-            return {FX_ON, FX_SOLO_L, FX_FADER};
-        case STRIP_AUX:
-            return {AUX_ON, AUX_SOLO_L, AUX_FADER};
-        default:
-            return {DCA_ON, DCA_LISTEN, DCA_FADER};
-    }
+    return strip_subs_of(type);
 }
 
 int code_type(uint16_t code) {
@@ -193,7 +177,7 @@ void layer_page_state::strip_action(channel_strip* s, int action) {
             nav_to(strip_page_of(type), n);
             break;
         case STRIP_ACTION_MUTE: {
-            const uint16_t id = param_id(type, n, subs.mute);
+            const uint16_t id = param_id(type, n, subs.on);
             param_set_quiet(id, strip_mute_word(!strip_muted(param_get(id))));
             break;
         }

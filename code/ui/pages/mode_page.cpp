@@ -18,6 +18,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
+#include "widgets/text_fit.h"
 
 using namespace mode_detail;
 
@@ -173,7 +174,10 @@ void page_create(QWidget* page, int) {
             obj_set_bg_checked(cell, palette_main(PALETTE_RED), OPA_COVER);
             flex_setup(cell, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 6);
             cell->setObjectName(QStringLiteral("mode_tile_%1").arg(i + 1));
-            st->names[i] = label_create({}, cell);
+            // As wide as the tile: a long name shrinks and is cut at its end, and the rename
+            // box laid over it gets the whole width of the tile.
+            st->names[i] = new fit_label({}, cell);
+            obj_set_width(st->names[i], size_pct(100));
             st->names[i]->setFont(font_get(NAME_FONT));
             st->names[i]->setAlignment(Qt::AlignCenter);
             obj_set_text_color(st->names[i], rgb565(COLOR_WHITE));

@@ -146,6 +146,7 @@ enum : uint8_t {
 enum : uint8_t {
     DCA_ON = 0,
     DCA_FADER = 1,
+    DCA_LISTEN = 3,
     DCA_MEMBERS = 4,  // 4..8: five 16-bit words, bit n = strip slot n
 };
 

@@ -5,6 +5,26 @@
 
 #include "protocol/param_table.h"
 
+// The sub-parameters behind a strip's buttons and fader, by block: the "on" word (a DCA's on
+// switch, which is no mute), the listen send and the fader level.
+struct strip_subs {
+    uint8_t on;
+    uint8_t listen;
+    uint8_t fader;
+};
+constexpr strip_subs strip_subs_of(int block) {
+    switch (block) {
+        case BLOCK_CHANNEL:
+            return {CH_ON, CH_SOLO_L, CH_FADER};
+        case BLOCK_EFFECT:
+            return {FX_ON, FX_SOLO_L, FX_FADER};
+        case BLOCK_AUX:
+            return {AUX_ON, AUX_SOLO_L, AUX_FADER};
+        default:
+            return {DCA_ON, DCA_LISTEN, DCA_FADER};
+    }
+}
+
 // The "on" word of a strip: 0 means muted.
 constexpr bool strip_muted(uint16_t on_word) {
     return on_word == 0;

@@ -13,6 +13,7 @@
 #include "widgets/fader.h"
 #include "widgets/level_meter.h"
 #include "widgets/strip_parts.h"
+#include "widgets/text_fit.h"
 
 namespace {
 
@@ -86,11 +87,13 @@ channel_strip::channel_strip(QWidget* parent)
     name_label_ = new box_label(QStringLiteral("CH"), name_row_);
     name_label_->set_text_color(rgb565(COLOR_WHITE));
     name_label_->set_alignment(Qt::AlignRight);
+    name_label_->set_fit(TEXT_FIT_FLOOR_PX);
     name_label_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     name_tag_ = new box_label(QStringLiteral("CH"), this);
     name_tag_->set_look({rgb565(COLOR_TAG_AUX), Qt::transparent, 0, 0, all(LABEL_PADDING)});
     name_tag_->set_alignment(Qt::AlignHCenter);
+    name_tag_->set_fit(TEXT_FIT_FLOOR_PX);
     name_tag_->set_clickable(true);
 
     connect(enter_btn_, &QAbstractButton::clicked, this, [this] { report(STRIP_ACTION_ENTER); });
@@ -262,6 +265,7 @@ void channel_strip::show_caption() {
                             all(CAPTION_PAD)});
         caption_->set_text_color(rgb565(COLOR_BLACK));
         caption_->set_alignment(Qt::AlignHCenter);
+        caption_->set_fit(TEXT_FIT_FLOOR_PX);
         caption_->show();
     }
     place_overlays();

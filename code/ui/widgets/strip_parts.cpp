@@ -85,6 +85,13 @@ void box_label::set_wrap(bool on) {
     update();
 }
 
+void box_label::set_fit(int floor_px) {
+    fit_floor_ = std::max(0, floor_px);
+    if (fit_floor_ > 0) wrap_ = false;
+    updateGeometry();
+    update();
+}
+
 void box_label::set_min_width(int w) {
     min_width_ = w;
     updateGeometry();
@@ -116,10 +123,10 @@ QSize box_label::sizeHint() const {
     return {w, h};
 }
 
-// A wrapping label can be as narrow as its layout makes it.
+// A wrapping or fitted label can be as narrow as its layout makes it.
 QSize box_label::minimumSizeHint() const {
     const QSize hint = sizeHint();
-    return wrap_ ? QSize(min_width_, hint.height()) : hint;
+    return wrap_ || fits() ? QSize(min_width_, hint.height()) : hint;
 }
 
 int box_label::heightForWidth(int w) const {
@@ -134,17 +141,27 @@ int box_label::heightForWidth(int w) const {
     return std::max(fm.height(), text_h) + m.top() + m.bottom() + 2 * bw;
 }
 
+QRect box_label::inner_rect() const {
+    const int bw = look_.border_width;
+    return rect().marginsRemoved(look_.padding).adjusted(bw, bw, -bw, -bw);
+}
+
+text_fit_result box_label::shown() const {
+    return text_fit(text_, font(), inner_rect().width(), fits() ? fit_floor_ : font().pixelSize());
+}
+
 void box_label::paintEvent(QPaintEvent*) {
     if (invisible_) return;
     QPainter p(this);
     paint_box(p, rect(), look_);
-    const int bw = look_.border_width;
-    const QRect inner = rect().marginsRemoved(look_.padding).adjusted(bw, bw, -bw, -bw);
+    const QRect inner = inner_rect();
     p.setPen(text_color());
     if (wrap_) {
         QTextOption option(align_ & Qt::AlignHorizontal_Mask);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         p.drawText(QRectF(inner), text_, option);
+    } else if (fits()) {
+        text_fit_draw(p, inner, align_, text_, font(), fit_floor_);
     } else {
         p.drawText(inner, text_flags(), text_);
     }
@@ -202,6 +219,10 @@ QSize strip_button::sizeHint() const {
     return {fm.horizontalAdvance(text()) + extra, fm.height() + extra};
 }
 
+text_fit_result strip_button::shown() const {
+    return text_fit(text(), font(), rect().marginsRemoved(look_.padding).width());
+}
+
 void strip_button::paintEvent(QPaintEvent*) {
     if (invisible_) return;
     QPainter p(this);
@@ -209,7 +230,7 @@ void strip_button::paintEvent(QPaintEvent*) {
     look.bg = current_background();
     paint_box(p, rect(), look);
     p.setPen(text_color_);
-    p.drawText(rect().marginsRemoved(look_.padding), Qt::AlignCenter, text());
+    text_fit_draw(p, rect().marginsRemoved(look_.padding), Qt::AlignHCenter, text(), font());
 }
 
 // ---- strip_slider -------------------------------------------------------------------------

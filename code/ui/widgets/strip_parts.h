@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "kit/paint_util.h"
+#include "widgets/text_fit.h"
 
 class click_filter;
 
@@ -25,6 +26,12 @@ class box_label : public QWidget {
     QColor text_color() const;
     void set_alignment(Qt::Alignment a);
     void set_wrap(bool on);
+    // A name: one line, shrunk and then cut at its end to fit the box (widgets/text_fit.h);
+    // floor_px 0 turns it off. A fitted label can be narrower than its text.
+    void set_fit(int floor_px);
+    bool fits() const { return fit_floor_ > 0; }
+    // The font and text a fitted label draws in its present width.
+    text_fit_result shown() const;
     void set_min_width(int w);
     // Fully transparent: keeps its place, draws nothing, takes no clicks.
     void set_invisible(bool on);
@@ -44,6 +51,7 @@ class box_label : public QWidget {
 
   private:
     int text_flags() const;
+    QRect inner_rect() const;
     QString text_;
     box_look look_;
     QColor text_color_;
@@ -51,11 +59,13 @@ class box_label : public QWidget {
     bool wrap_ = false;
     bool invisible_ = false;
     int min_width_ = 0;
+    int fit_floor_ = 0;
     click_filter* click_;
 };
 
 // A strip button: a box with one centred label, padding 8 and radius 4; optionally
-// checkable, with its own background while pressed and while checked.
+// checkable, with its own background while pressed and while checked. A text wider than the
+// box is fitted as names are (widgets/text_fit.h).
 class strip_button : public QAbstractButton {
     Q_OBJECT
   public:
@@ -70,6 +80,8 @@ class strip_button : public QAbstractButton {
     QColor text_color() const { return text_color_; }
     void set_invisible(bool on);
     bool invisible() const { return invisible_; }
+    // The font and text the button draws in its present size.
+    text_fit_result shown() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

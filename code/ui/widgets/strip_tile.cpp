@@ -12,6 +12,7 @@
 #include "values/value_step.h"
 #include "widgets/level_meter.h"
 #include "widgets/strip_parts.h"
+#include "widgets/text_fit.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ strip_tile::strip_tile(QWidget* parent) : QWidget(parent), bg_(rgb565(COLOR_STRI
     text_layout_->setContentsMargins(0, 0, 0, 0);
     text_layout_->setSpacing(TILE_GAP);
     short_name_ = new box_label(QStringLiteral("CH1"), text_column);
-    short_name_->set_wrap(true);
+    // One line however narrow the tile ("CH15/16" never breaks): shrunk, then cut at the end.
+    short_name_->set_fit(TEXT_FIT_FLOOR_PX);
     badge_ = new box_label(QStringLiteral("P"), text_column);
     badge_->setFont(font_get(14));
     badge_->set_look({rgb565(COLOR_ERROR), Qt::transparent, 0, 0, {}});
@@ -83,7 +85,9 @@ strip_tile::strip_tile(QWidget* parent) : QWidget(parent), bg_(rgb565(COLOR_STRI
     column->addWidget(header_, 1);
 
     name_ = new box_label(QStringLiteral("CUSTOM"), this);
-    column->addWidget(name_, 0, Qt::AlignHCenter);
+    name_->set_fit(TEXT_FIT_FLOOR_PX);
+    name_->set_alignment(Qt::AlignHCenter);
+    column->addWidget(name_);
 }
 
 void strip_tile::set_short_name(const QString& text) {
