@@ -246,9 +246,9 @@ TEST_F(eq_graph_ui, several_changes_within_100_ms_cause_one_recomputation) {
     pass(1);
     EXPECT_EQ(g->recompute_count(), before + 1);
     EXPECT_FALSE(g->recompute_pending());
-    EXPECT_TRUE(colour_near(shoot(g, "eq_graph_burst_drawn"), above_zero,
-                            blend(blend(bg(), red(), fill_opa(EQ_GRAPH_FILL_OPA)), handle,
-                                  EQ_GRAPH_BAND_OPA)));
+    EXPECT_TRUE(colour_near(
+        shoot(g, "eq_graph_burst_drawn"), above_zero,
+        blend(blend(bg(), red(), fill_opa(EQ_GRAPH_FILL_OPA)), handle, EQ_GRAPH_BAND_OPA)));
     pass(1000);
     EXPECT_EQ(g->recompute_count(), before + 1);
 }
@@ -372,14 +372,16 @@ TEST_F(eq_graph_ui, a_band_at_either_end_of_the_scale_shows_its_whole_handle) {
         SCOPED_TRACE(gain);
         eq_band_set_gain(*b, gain);
         settle();
-        const QImage img = shoot(g, gain > 0 ? "eq_graph_band_at_plus_12" : "eq_graph_band_at_minus_12");
+        const QImage img =
+            shoot(g, gain > 0 ? "eq_graph_band_at_plus_12" : "eq_graph_band_at_minus_12");
         const eq_point c = g->handle_center(*b);
         EXPECT_EQ(c.y, eq_plot_db_to_y(plot(), gain));
         EXPECT_TRUE(plot_rect.contains(QRect(c.x - e, c.y - e, 2 * e + 1, 2 * e + 1)));
         // Its outer edge is drawn, not cut away: pink just inside the circle, away from 0 dB.
         const int dy = gain > 0 ? -(e - 2) : e - 2;
         const QPoint edge = off_grid({c.x + 1, c.y + dy});
-        EXPECT_TRUE(colour_near(img, edge, blend(bg(), pink(), EQ_GRAPH_BAND_OPA), PALETTE_TOLERANCE))
+        EXPECT_TRUE(
+            colour_near(img, edge, blend(bg(), pink(), EQ_GRAPH_BAND_OPA), PALETTE_TOLERANCE))
             << colour_text(img.pixelColor(edge));
     }
 }
@@ -393,10 +395,10 @@ TEST_F(eq_graph_ui, default_picture_has_the_documented_grid_labels_curve_and_han
     EXPECT_TRUE(colour_near(img, {p.plot_x - 1, p.plot_y + 20}, rgb565(COLOR_EQ_GRID_OUTER)));
     EXPECT_TRUE(colour_near(img, {p.right(), p.plot_y + 21}, rgb565(COLOR_EQ_GRID_OUTER)));
     // The ends of the dB scale, inside the plot by the handles' room.
-    EXPECT_TRUE(colour_near(img, {p.plot_x + 40, eq_plot_db_to_y(p, 12)},
-                            rgb565(COLOR_EQ_GRID_OUTER)));
-    EXPECT_TRUE(colour_near(img, {p.plot_x + 41, eq_plot_db_to_y(p, -12)},
-                            rgb565(COLOR_EQ_GRID_OUTER)));
+    EXPECT_TRUE(
+        colour_near(img, {p.plot_x + 40, eq_plot_db_to_y(p, 12)}, rgb565(COLOR_EQ_GRID_OUTER)));
+    EXPECT_TRUE(
+        colour_near(img, {p.plot_x + 41, eq_plot_db_to_y(p, -12)}, rgb565(COLOR_EQ_GRID_OUTER)));
     const eq_grid_entry& k1 = g->x_grid()[18];
     ASSERT_STREQ(k1.label, "1K");
     for (int dy = 0; dy < 9; dy++)
