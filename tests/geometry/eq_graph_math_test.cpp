@@ -23,10 +23,13 @@ eq_plot default_plot() {
 TEST(eq_graph_math, plot_of_the_default_graph_leaves_room_for_the_labels) {
     const eq_plot p = default_plot();
     EXPECT_EQ(p.plot_x, LABEL_W + 4 + 2);
-    EXPECT_EQ(p.plot_y, 2 + LABEL_H / 2);
+    EXPECT_EQ(p.plot_y, 2);  // the top label's upper half lies in the handles' room
     EXPECT_EQ(p.plot_w, EQ_GRAPH_W - LABEL_H / 2 - 2 - p.plot_x);
     EXPECT_EQ(p.plot_h, EQ_GRAPH_H - p.plot_y - LABEL_H - 2);
+    EXPECT_EQ(p.inset, LABEL_H + 1);
     EXPECT_EQ(p.y0, p.plot_h / 2);  // 0 dB halfway on a symmetric axis
+    // The top label stays inside the widget.
+    EXPECT_GE(eq_plot_db_to_y(p, 12) - LABEL_H / 2, 0);
 }
 
 TEST(eq_graph_math, every_column_frequency_maps_back_onto_its_own_column) {
@@ -66,17 +69,38 @@ TEST(eq_graph_math, y_grid_puts_each_value_on_its_own_row_even_when_not_symmetri
     const eq_plot p = eq_plot_layout(EQ_GRAPH_W, EQ_GRAPH_H, LABEL_W, LABEL_H, -30, 12);
     std::vector<eq_grid_entry> grid(std::begin(asymmetric), std::end(asymmetric));
     eq_plot_place_y_grid(grid, p);
-    EXPECT_EQ(grid.front().px, p.plot_h);  // frame below the plot
-    EXPECT_EQ(grid.back().px, -1);         // frame above it
-    for (size_t j = 1; j + 1 < grid.size(); j++)
+    for (size_t j = 0; j < grid.size(); j++)
         EXPECT_EQ(p.plot_y + grid[j].px, eq_plot_db_to_y(p, grid[j].value)) << grid[j].label;
     EXPECT_EQ(p.plot_y + grid[3].px, p.zero_row());
 }
 
+TEST(eq_graph_math, a_handle_anywhere_on_the_scale_lies_wholly_inside_the_plot) {
+    for (const int h : {EQ_GRAPH_H, 200, 290}) {
+        const eq_plot p = eq_plot_layout(EQ_GRAPH_W, h, LABEL_W, LABEL_H, -12, 12);
+        const int e = p.label_h;
+        for (const double gain : {-12.0, -11.9, 0.0, 11.9, 12.0}) {
+            eq_band band{};
+            band.kind = EQ_KIND_PEAK;
+            band.freq = 1000;
+            band.gain = gain;
+            const eq_point c = eq_plot_handle_center(p, band);
+            EXPECT_GE(c.y - e, p.plot_y) << h << " " << gain;
+            EXPECT_LT(c.y + e, p.bottom()) << h << " " << gain;
+        }
+        // A drag to the far rows gives the ends of the scale, and back onto their rows.
+        const std::vector<eq_column> cols = eq_columns(p.plot_w);
+        EXPECT_EQ(eq_plot_drag(p, cols, EQ_KIND_PEAK, p.plot_x + 10, 0).gain, 12);
+        EXPECT_EQ(eq_plot_drag(p, cols, EQ_KIND_PEAK, p.plot_x + 10, h).gain, -12);
+        for (int y = p.plot_y + p.inset; y <= p.bottom() - p.inset; ++y)
+            ASSERT_EQ(eq_plot_db_to_y(p, eq_plot_drag(p, cols, EQ_KIND_PEAK, p.plot_x, y).gain), y)
+                << h << " row " << y;
+    }
+}
+
 TEST(eq_graph_math, db_rows_grow_upwards_from_the_plot_bottom) {
     const eq_plot p = default_plot();
-    EXPECT_EQ(eq_plot_db_to_y(p, 12), p.plot_y);
-    EXPECT_EQ(eq_plot_db_to_y(p, -12), p.bottom());
+    EXPECT_EQ(eq_plot_db_to_y(p, 12), p.plot_y + p.inset);
+    EXPECT_EQ(eq_plot_db_to_y(p, -12), p.bottom() - p.inset);
     EXPECT_EQ(eq_plot_db_to_y(p, 0), p.zero_row());
     EXPECT_EQ(eq_plot_sum_to_px(p, 600), eq_plot_db_to_px(p, 6));
 }
@@ -171,10 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         drag_case{"band_to_the_top_row_is_plus_12", EQ_KIND_PEAK, 100, -5, 0, 12},
         drag_case{"band_to_the_bottom_row_is_minus_12", EQ_KIND_PEAK, 100, 500, 0, -12},
-        drag_case{"band_to_the_middle_is_0", EQ_KIND_PEAK, 100, 56, 0, 0},
-        drag_case{"band_to_the_left_edge_stops_at_19_7", EQ_KIND_PEAK, -20, 56,
+        drag_case{"band_to_the_middle_is_0", EQ_KIND_PEAK, 100, 60, 0, 0},
+        drag_case{"band_to_the_left_edge_stops_at_19_7", EQ_KIND_PEAK, -20, 60,
                   static_cast<double>(19.7f), 0},
-        drag_case{"band_to_the_right_edge_stops_at_20000", EQ_KIND_PEAK, 400, 56, 20000, 0},
+        drag_case{"band_to_the_right_edge_stops_at_20000", EQ_KIND_PEAK, 400, 60, 20000, 0},
         drag_case{"high_pass_to_the_left_edge_turns_off", EQ_KIND_HPF, -20, 0, EQ_HPF_OFF_FREQ, 0},
         drag_case{"high_pass_to_the_right_edge_stops_at_20000", EQ_KIND_HPF, 400, 0, 20000, 0},
         drag_case{"high_pass_keeps_gain_0_at_the_top", EQ_KIND_HPF, 100, 0, 0, 0},

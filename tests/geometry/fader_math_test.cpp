@@ -121,6 +121,29 @@ TEST(fader_geometry, places_the_knob_by_level) {
     EXPECT_EQ(fader_pos_to_y(g, 800), 110);
 }
 
+TEST(fader_geometry, the_lit_track_runs_from_the_knob_down_to_the_off_mark_and_no_further) {
+    const fader_geometry g = fader_layout(130, 400, 16, 16, 40, 70, 27);
+    const int off_mark = fader_pos_to_y(g, fader_mark_positions()[0]);
+    ASSERT_EQ(off_mark, g.travel_bottom);
+    struct row {
+        int32_t level;
+        int top;  // the knob centre
+    };
+    for (const row r : {row{100, 50}, row{0, 110}, row{-100, fader_pos_to_y(g, 533)}}) {
+        SCOPED_TRACE(r.level);
+        const fader_rect lit = fader_lit_rect(g, 40, 70, r.level);
+        EXPECT_EQ(lit.y1, r.top);
+        EXPECT_EQ(lit.y2, off_mark);
+        EXPECT_LT(lit.y2, g.track_y2);  // the track's rounded end below stays unlit
+        EXPECT_EQ(lit.x1, g.track_x1);
+        EXPECT_EQ(lit.x2, g.track_x2);
+    }
+    for (const int32_t off : {FADER_LEVEL_OFF, -5000}) {
+        const fader_rect lit = fader_lit_rect(g, 40, 70, off);
+        EXPECT_LT(lit.y2, lit.y1) << off;  // nothing lit at the bottom
+    }
+}
+
 TEST(fader_geometry, drag_point_gives_level_and_clamps_at_the_ends) {
     const fader_geometry g = fader_layout(130, 400, 16, 16, 40, 70, 27);
     int32_t v = 1;

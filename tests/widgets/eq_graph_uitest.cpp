@@ -77,17 +77,23 @@ class eq_graph_ui : public testing::Test {
     QColor red() const { return palette_main(PALETTE_RED); }
     QColor pink() const { return rgb565(COLOR_EQ_BAND); }
 
-    bool on_grid(QPoint p) const {
+    bool on_x_grid(QPoint p) const {
         for (const eq_grid_entry& e : g->x_grid())
             if (p.x() == plot().plot_x + e.px) return true;
+        return false;
+    }
+    bool on_y_grid(QPoint p) const {
         for (const eq_grid_entry& e : g->y_grid())
             if (p.y() == plot().plot_y + e.px) return true;
         return false;
     }
-    // The nearest point right of p on no grid line (a probe of plain background).
+    bool on_grid(QPoint p) const { return on_x_grid(p) || on_y_grid(p); }
+    // The nearest point right of (and below) p on no grid line (a probe of plain background).
     QPoint off_grid(QPoint p) const {
-        for (int k = 0; k < 4 && on_grid(p); k++)
+        for (int k = 0; k < 4 && on_x_grid(p); k++)
             p.rx()++;
+        for (int k = 0; k < 4 && on_y_grid(p); k++)
+            p.ry()++;
         return p;
     }
     // Inside a handle, up and left of its text.
@@ -140,9 +146,12 @@ TEST_F(eq_graph_ui, dragging_a_band_reports_its_frequency_and_gain) {
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().band, b);
     EXPECT_DOUBLE_EQ(reports.back().freq, cols[150].f);
-    EXPECT_NEAR(reports.back().gain, 6.0, 1e-9);
+    // The gain of the row the finger is on: 6 dB to within half a row of the scale.
+    const double half_row = (plot().ymax - plot().ymin) / eq_plot_scale_h(plot()) / 2;
+    EXPECT_NEAR(reports.back().gain, 6.0, half_row);
+    EXPECT_EQ(eq_plot_db_to_y(plot(), reports.back().gain), eq_plot_db_to_y(plot(), 6));
     EXPECT_DOUBLE_EQ(eq_band_get_freq(*b), cols[150].f);
-    EXPECT_NEAR(eq_band_get_gain(*b), 6.0, 1e-9);
+    EXPECT_DOUBLE_EQ(eq_band_get_gain(*b), reports.back().gain);
 
     settle();
     const QImage img = shoot(g, "eq_graph_band_dragged");
@@ -217,7 +226,10 @@ TEST_F(eq_graph_ui, several_changes_within_100_ms_cause_one_recomputation) {
     // Long idle first: the burst must still wait one period from its first change.
     pass(1000);
     const int before = g->recompute_count();
-    const QPoint above_zero = off_grid({col_x(150), plot().zero_row() - 5});
+    // Between 0 dB and the bell's top, inside band 1's handle (it moves there at once, drawn
+    // over whatever lies beneath), clear of its number.
+    const QPoint above_zero = off_grid({col_x(150) + 3, plot().zero_row() - 5});
+    const QColor handle = pink();
 
     eq_band_set_freq(*b1, cols[150].f);
     pass(30);
@@ -228,13 +240,15 @@ TEST_F(eq_graph_ui, several_changes_within_100_ms_cause_one_recomputation) {
     EXPECT_EQ(g->recompute_count(), before);
     EXPECT_TRUE(g->recompute_pending());
     // Nothing of the burst is drawn yet: the curve is still flat.
-    EXPECT_TRUE(colour_near(shoot(g, "eq_graph_burst_pending"), above_zero, bg()));
+    EXPECT_TRUE(colour_near(shoot(g, "eq_graph_burst_pending"), above_zero,
+                            blend(bg(), handle, EQ_GRAPH_BAND_OPA)));
 
     pass(1);
     EXPECT_EQ(g->recompute_count(), before + 1);
     EXPECT_FALSE(g->recompute_pending());
-    EXPECT_TRUE(colour_near(shoot(g, "eq_graph_burst_drawn"), above_zero,
-                            blend(bg(), red(), fill_opa(EQ_GRAPH_FILL_OPA))));
+    EXPECT_TRUE(colour_near(
+        shoot(g, "eq_graph_burst_drawn"), above_zero,
+        blend(blend(bg(), red(), fill_opa(EQ_GRAPH_FILL_OPA)), handle, EQ_GRAPH_BAND_OPA)));
     pass(1000);
     EXPECT_EQ(g->recompute_count(), before + 1);
 }
@@ -250,8 +264,9 @@ TEST_P(eq_graph_peak, the_summed_curve_at_a_bands_column_sits_at_its_gain) {
     constexpr int J = 120;
     eq_band* b = g->band(1);
     // A gain that falls on a whole row, so that the flat top of the bell rounds onto it.
-    const int px = static_cast<int>(plot().plot_h * GetParam().height);
-    const double gain = plot().ymin + (plot().ymax - plot().ymin) * px / plot().plot_h;
+    const int scale = eq_plot_scale_h(plot());
+    const int px = plot().inset + static_cast<int>(scale * GetParam().height);
+    const double gain = plot().ymin + (plot().ymax - plot().ymin) * (px - plot().inset) / scale;
     eq_band_set_freq(*b, cols[J].f);
     eq_band_set_gain(*b, gain);
     eq_band_set_q(*b, 0.3);
@@ -349,6 +364,28 @@ TEST_F(eq_graph_ui, a_press_on_overlapping_handles_picks_filters_first_then_earl
     release(g, {col_x(150), plot().plot_y + 2});
 }
 
+TEST_F(eq_graph_ui, a_band_at_either_end_of_the_scale_shows_its_whole_handle) {
+    eq_band* b = g->band(1);
+    const QRect plot_rect(plot().plot_x, plot().plot_y, plot().plot_w, plot().plot_h);
+    const int e = plot().label_h;
+    for (const double gain : {12.0, -12.0}) {
+        SCOPED_TRACE(gain);
+        eq_band_set_gain(*b, gain);
+        settle();
+        const QImage img =
+            shoot(g, gain > 0 ? "eq_graph_band_at_plus_12" : "eq_graph_band_at_minus_12");
+        const eq_point c = g->handle_center(*b);
+        EXPECT_EQ(c.y, eq_plot_db_to_y(plot(), gain));
+        EXPECT_TRUE(plot_rect.contains(QRect(c.x - e, c.y - e, 2 * e + 1, 2 * e + 1)));
+        // Its outer edge is drawn, not cut away: pink just inside the circle, away from 0 dB.
+        const int dy = gain > 0 ? -(e - 2) : e - 2;
+        const QPoint edge = off_grid({c.x + 1, c.y + dy});
+        EXPECT_TRUE(
+            colour_near(img, edge, blend(bg(), pink(), EQ_GRAPH_BAND_OPA), PALETTE_TOLERANCE))
+            << colour_text(img.pixelColor(edge));
+    }
+}
+
 TEST_F(eq_graph_ui, default_picture_has_the_documented_grid_labels_curve_and_handles) {
     const QImage img = shoot(g, "eq_graph_default");
     ASSERT_EQ(img.size(), QSize(EQ_GRAPH_W, EQ_GRAPH_H));
@@ -357,8 +394,11 @@ TEST_F(eq_graph_ui, default_picture_has_the_documented_grid_labels_curve_and_han
     // Outer lines solid, inner ones dashed 4 on, 5 off.
     EXPECT_TRUE(colour_near(img, {p.plot_x - 1, p.plot_y + 20}, rgb565(COLOR_EQ_GRID_OUTER)));
     EXPECT_TRUE(colour_near(img, {p.right(), p.plot_y + 21}, rgb565(COLOR_EQ_GRID_OUTER)));
-    EXPECT_TRUE(colour_near(img, {p.plot_x + 40, p.plot_y - 1}, rgb565(COLOR_EQ_GRID_OUTER)));
-    EXPECT_TRUE(colour_near(img, {p.plot_x + 41, p.bottom()}, rgb565(COLOR_EQ_GRID_OUTER)));
+    // The ends of the dB scale, inside the plot by the handles' room.
+    EXPECT_TRUE(
+        colour_near(img, {p.plot_x + 40, eq_plot_db_to_y(p, 12)}, rgb565(COLOR_EQ_GRID_OUTER)));
+    EXPECT_TRUE(
+        colour_near(img, {p.plot_x + 41, eq_plot_db_to_y(p, -12)}, rgb565(COLOR_EQ_GRID_OUTER)));
     const eq_grid_entry& k1 = g->x_grid()[18];
     ASSERT_STREQ(k1.label, "1K");
     for (int dy = 0; dy < 9; dy++)

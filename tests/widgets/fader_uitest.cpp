@@ -263,12 +263,21 @@ TEST_F(fader_ui, default_look_and_strip_knobs) {
         const int knob_bottom = line + f->knob_size().height() / 2;
         const int track_top = top.y();
         const int track_bottom = top.y() + g.track_y2 - g.track_y1;
+        const int off_mark = top.y() + g.travel_bottom - g.track_y1;
         // Only where the knob leaves enough track to see.
         if (knob_top - track_top > 8) {
             EXPECT_TRUE(colour_near(img, {x, (track_top + knob_top) / 2}, unlit)) << "above";
         }
-        if (track_bottom - knob_bottom > 8) {
-            EXPECT_TRUE(colour_near(img, {x, (knob_bottom + track_bottom) / 2}, lit)) << "below";
+        if (off_mark - knob_bottom > 8) {
+            EXPECT_TRUE(colour_near(img, {x, (knob_bottom + off_mark) / 2}, lit)) << "below";
+        }
+        // The lit track ends at the -∞ mark: the track's end below it stays dark once past
+        // the glow (12 px).
+        if (knob_bottom < off_mark) {
+            for (int y = off_mark + 14; y < track_bottom - 2; ++y) {
+                const QColor c = img.pixelColor(x, y);
+                EXPECT_LT(c.red(), 0x80) << "lit below the -∞ mark at row " << y;
+            }
         }
     };
 

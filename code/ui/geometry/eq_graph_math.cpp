@@ -53,9 +53,11 @@ eq_plot eq_plot_layout(int w, int h, int label_w, int label_h, double ymin, doub
     p.ymin = ymin;
     p.ymax = ymax;
     p.plot_x = label_w + EQ_GRAPH_LABEL_GAP + EQ_GRAPH_PAD;
-    p.plot_y = EQ_GRAPH_PAD + label_h / 2;
+    // The top label's upper half fits in the inset, so the plot starts at the padding.
+    p.plot_y = EQ_GRAPH_PAD;
     p.plot_w = std::max(0, w - label_h / 2 - EQ_GRAPH_PAD - p.plot_x);
     p.plot_h = std::max(0, h - p.plot_y - label_h - EQ_GRAPH_PAD);
+    p.inset = std::min(label_h + 1, p.plot_h / 4);
     p.y0 = eq_plot_db_to_px(p, 0.0);
     return p;
 }
@@ -67,8 +69,9 @@ int eq_plot_freq_to_col(int plot_w, double f) {
 }
 
 int eq_plot_db_to_px(const eq_plot& p, double db) {
-    if (p.ymax == p.ymin) return 0;
-    return static_cast<int>(std::round((db - p.ymin) * p.plot_h / (p.ymax - p.ymin)));
+    if (p.ymax == p.ymin) return p.inset;
+    return p.inset +
+           static_cast<int>(std::round((db - p.ymin) * eq_plot_scale_h(p) / (p.ymax - p.ymin)));
 }
 
 int eq_plot_sum_to_px(const eq_plot& p, int32_t hundredths) {
@@ -87,8 +90,6 @@ void eq_plot_place_y_grid(std::span<eq_grid_entry> grid, const eq_plot& p) {
     if (grid.empty()) return;
     for (eq_grid_entry& e : grid)
         e.px = p.plot_h - eq_plot_db_to_px(p, e.value);
-    grid.front().px = p.plot_h;
-    if (grid.size() > 1) grid.back().px = -1;
 }
 
 std::vector<eq_raster_run> eq_curve_raster(std::span<const int> rows, int zero_row, bool line_on,
@@ -140,11 +141,12 @@ eq_drag_target eq_plot_drag(const eq_plot& p, std::span<const eq_column> columns
     if (columns.empty() || p.plot_h <= 0) return {0, 0};
     // The column under the finger, so that a handle stays where it is held.
     const int col = std::clamp(x - p.plot_x, 0, static_cast<int>(columns.size()) - 1);
-    const int row = std::clamp(p.plot_y + p.plot_h - y, 0, p.plot_h);
+    const int scale = eq_plot_scale_h(p);
+    const int row = std::clamp(p.plot_y + p.plot_h - p.inset - y, 0, scale);
     const double f = columns[static_cast<size_t>(col)].f;
     const eq_drag_limits& limits = drag_limits_of(kind);
     return {std::clamp(f, limits.freq_min, limits.freq_max),
-            limits.gain ? p.ymin + (p.ymax - p.ymin) * row / p.plot_h : 0};
+            limits.gain && scale > 0 ? p.ymin + (p.ymax - p.ymin) * row / scale : 0};
 }
 
 eq_box eq_plot_info_box(const eq_plot& p, eq_point handle) {

@@ -2,6 +2,7 @@
 // Geometry of the EQ graph, free of Qt so that it tests without a display: the plot rectangle,
 // the grid lines, frequency <-> column, dB <-> row, the curve raster, the drag targets, the
 // handle and info box positions and the info text. Coordinates are the widget's own pixels.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -39,6 +40,9 @@ inline constexpr double EQ_BAND_FREQ_MAX = 20000.0;
 struct eq_plot {
     int label_w = 0, label_h = 0;  // size of "888"; label_h is also the handle radius E
     int plot_x = 0, plot_y = 0, plot_w = 0, plot_h = 0;
+    // Rows of the plot kept above the top of the dB scale and below its bottom, so that a
+    // handle at either end lies wholly inside the plot: E + 1.
+    int inset = 0;
     int y0 = 0;  // rows from the plot's bottom to 0 dB
     double ymin = -12, ymax = 12;
 
@@ -54,7 +58,13 @@ eq_plot eq_plot_layout(int w, int h, int label_w, int label_h, double ymin, doub
 // lands on j; 14 Hz is 0.
 int eq_plot_freq_to_col(int plot_w, double f);
 
-// Rows above the plot's bottom of a dB value: round((db - ymin) * plot_h / (ymax - ymin)).
+// Rows the dB scale spans, from ymin to ymax.
+inline int eq_plot_scale_h(const eq_plot& p) {
+    return std::max(0, p.plot_h - 2 * p.inset);
+}
+// Rows above the plot's bottom of a dB value, the scale running from ymin at `inset` rows
+// above the bottom to ymax at `inset` rows below the top:
+// inset + round((db - ymin) * (plot_h - 2 * inset) / (ymax - ymin)).
 int eq_plot_db_to_px(const eq_plot& p, double db);
 // The same for a sum in hundredths of a dB.
 int eq_plot_sum_to_px(const eq_plot& p, int32_t hundredths);
@@ -66,9 +76,9 @@ inline int eq_plot_db_to_y(const eq_plot& p, double db) {
 // Vertical lines: px of 14 Hz is -1 and of the last entry plot_w (the frame around the plot),
 // the others the column of their frequency.
 void eq_plot_place_x_grid(std::span<eq_grid_entry> grid, int plot_w);
-// Horizontal lines: px is the row from the plot's top, each at the row of its own value (the
-// first entry on the frame below the plot, the last on the frame above), so that every label
-// sits on its own line whatever the grid.
+// Horizontal lines: px is the row from the plot's top, each at the row of its own value, so
+// that every label sits on its own line whatever the grid (the first and the last are the
+// ends of the scale, inside the plot by its inset).
 void eq_plot_place_y_grid(std::span<eq_grid_entry> grid, const eq_plot& p);
 
 // One vertical run of the curve raster: rows y1..y2 (inclusive, y1 <= y2) of column x, drawn

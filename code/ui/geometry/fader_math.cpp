@@ -97,6 +97,12 @@ fader_rect fader_knob_rect(const fader_geometry& g, int knob_w, int knob_h, int3
     return {x1, y1, x1 + knob_w - 1, y1 + knob_h - 1};
 }
 
+fader_rect fader_lit_rect(const fader_geometry& g, int knob_w, int knob_h, int32_t value) {
+    const fader_rect k = fader_knob_rect(g, knob_w, knob_h, value);
+    const int y1 = k.y1 + knob_h / 2;
+    return {g.track_x1, y1, g.track_x2, y1 < g.travel_bottom ? g.travel_bottom : y1 - 1};
+}
+
 bool fader_drag_value(const fader_geometry& g, int local_y, int32_t* value) {
     const int travel = g.travel_bottom - g.travel_top;
     if (travel <= 0) return false;

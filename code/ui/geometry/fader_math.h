@@ -48,5 +48,9 @@ int fader_pos_to_y(const fader_geometry& g, int32_t pos);
 int fader_center_x(const fader_geometry& g);
 fader_rect fader_knob_rect(const fader_geometry& g, int knob_w, int knob_h, int32_t value);
 
+// The lit part of the track: from the knob centre down to the -∞ mark (the knob centre at the
+// bottom of its travel), never below it. Empty (y2 < y1) for a level at the bottom.
+fader_rect fader_lit_rect(const fader_geometry& g, int knob_w, int knob_h, int32_t value);
+
 // Level under a drag point at local y; false when the fader has no travel to drag along.
 bool fader_drag_value(const fader_geometry& g, int local_y, int32_t* value);

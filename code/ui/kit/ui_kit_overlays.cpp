@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
 
 #include "core/assets.h"
 #include "core/clock.h"
@@ -23,6 +25,7 @@ constexpr int SPINNER_SIZE = 130;
 constexpr int SPINNER_ARC_WIDTH = 12;
 constexpr int SPINNER_TURN_MS = 1000;
 constexpr int SPINNER_ARC_DEG = 60;
+constexpr int SPINNER_TEXT_GAP = 4;  // between the loading text and the inside of the ring
 
 // ---- Spinner ------------------------------------------------------------------------------
 
@@ -178,12 +181,18 @@ void loading_box_show() {
     if (!s.loading) {
         s.loading = dim_overlay(screen);
         auto* spin = new spinner(s.loading);
-        obj_set_bg(spin, rgb565(COLOR_BLACK), OPA_COVER);
-        obj_align(spin, ALIGN_CENTER, 0, 0);
         auto* label = label_create(QString::fromUtf8(tr("加载中...")), spin);
         label->setFont(font_get(24));
         obj_set_text_color(label, rgb888(PALETTE_ORANGE_MAIN));
         obj_set_size(label, SIZE_CONTENT, SIZE_CONTENT);
+        // The ring grows until the text, corners and all, lies inside it in either language.
+        const QSize text = label->sizeHint();
+        const int inner = static_cast<int>(std::ceil(std::hypot(text.width(), text.height()) / 2));
+        const int size = std::max(SPINNER_SIZE, 2 * (inner + SPINNER_TEXT_GAP + SPINNER_ARC_WIDTH));
+        obj_set_size(spin, size, size);
+        obj_set_bg(spin, rgb565(COLOR_BLACK), OPA_COVER);
+        obj_set_radius(spin, size / 2);
+        obj_align(spin, ALIGN_CENTER, 0, 0);
         obj_align(label, ALIGN_CENTER, 0, 0);
         s.loading->show();
         ui_screen_raise(s.loading);

@@ -137,7 +137,8 @@ void editor_create(QWidget* page, int page_id) {
         gate_graph_set_attack(st->gate, GATE_ATTACK);
         gate_graph_set_hold(st->gate, GATE_HOLD);
         gate_graph_set_release(st->gate, GATE_RELEASE);
-        QWidget* row = plain(col, size_pct(TITLE_ROW_PCT), SIZE_CONTENT);
+        // The row spans the column, so that the tile is half the column wide.
+        QWidget* row = plain(col, size_pct(100), SIZE_CONTENT);
         flex_setup(row, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, TILE_GAP);
         st->gate_threshold = tile(row, size_pct(GATE_TILE_PCT), TILE_ROW_H, "阈值", "0dB");
 
@@ -166,9 +167,9 @@ void editor_create(QWidget* page, int page_id) {
     QWidget* block = plain(steps, size_pct(100), size_pct(STEP_BLOCK_PCT));
     flex_setup(block, FLEX_COLUMN, FLEX_SPACE_BETWEEN, FLEX_START, FLEX_START, STEP_GAP);
     st->model = new edit_model(st, subs.block);
-    st->plus = step_button_create(block, "+", 1);
+    st->plus = step_button_create(block, STEP_PLUS_TEXT, 1);
     st->pad = new step_pad(block, st->model);
-    st->minus = step_button_create(block, "-", -1);
+    st->minus = step_button_create(block, STEP_MINUS_TEXT, -1);
 
     // Selection: the tiles, each editing its sub-parameter.
     std::vector<QWidget*> members;

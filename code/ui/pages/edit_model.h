@@ -118,7 +118,10 @@ void refuse_typed(uint16_t id, const QString& what, const char* text);
 void edit_deliver_step(int step);
 
 // The plus or minus button of a step column: a panel button whose short click and every
-// repeat of a held press deliver one step.
+// repeat of a held press deliver one step. Its glyphs: the minus sign (U+2212) is as wide and
+// as heavy as the plus, where a hyphen would look like a dash beside it.
+inline constexpr char STEP_PLUS_TEXT[] = "+";
+inline constexpr char STEP_MINUS_TEXT[] = "\u2212";
 strip_button* step_button_create(QWidget* parent, const char* text, int step);
 
 // The drag area between plus and minus: dragging up by drag_step pixels of the model gives

@@ -62,7 +62,9 @@ void strip_setup(channel_strip* s, int type, int index) {
     switch (type) {
         case STRIP_CHANNEL:
             if (strip_is_stereo(type, index)) {
+                // Green as on the home tile and the channel page: one look for a pair.
                 set_tag_color(s, rgb888(PALETTE_GREEN_MAIN));
+                knob = "res/assets/slider/normal/img_slider_green.png";
                 channel_strip_hide_phantom(s);
                 channel_strip_set_meter_layout(s, METER_LAYOUT_TWO);
             } else {

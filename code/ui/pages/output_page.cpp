@@ -209,6 +209,9 @@ void output_enter(QWidget* page, int arg) {
     output_page_state* st = page_record<output_page_state>(page);
     if (!st || arg < 0 || arg >= STRIP_AUX_COUNT) return;
     st->back_to = strip_return_handover();
+    // Another output starts with its first bands in view, as the graph shows them from the
+    // left; back on the same output the row stays where the user left it.
+    if (arg != st->index) st->band_row->scroll_to(0, false);
     st->index = arg;
     st->model->set_index(arg);
     st->apply_strip_look();

@@ -243,9 +243,9 @@ QWidget* strip_page_build_strip(strip_page_frame* f, QWidget* page, const strip_
 }
 
 void strip_page_add_steps(strip_page_frame* f, QWidget* step_column) {
-    f->plus = step_button_create(step_column, "+", 1);
+    f->plus = step_button_create(step_column, STEP_PLUS_TEXT, 1);
     f->pad = new step_pad(step_column, f->model);
-    f->minus = step_button_create(step_column, "-", -1);
+    f->minus = step_button_create(step_column, STEP_MINUS_TEXT, -1);
 }
 
 void strip_page_add_sub_host(strip_page_frame* f, QWidget* page, int sub_page_id) {

@@ -147,8 +147,8 @@ void fader::paintEvent(QPaintEvent* e) {
 
     const int reach = GLOW_WIDTH / 2 + 1;
     const fader_rect k = fader_knob_rect(g, knob_w_, knob_h_, value_);
-    const int knob_y = k.y1 + knob_h_ / 2;
-    const QRect lit(g.track_x1, knob_y, track.width(), g.track_y2 - knob_y + 1);
+    const fader_rect l = fader_lit_rect(g, knob_w_, knob_h_, value_);
+    const QRect lit(l.x1, l.y1, l.x2 - l.x1 + 1, l.y2 - l.y1 + 1);
     if (lit.height() > 0 && lit.width() > 0 &&
         dirty.intersects(lit.adjusted(-reach, -reach, reach, reach)))
         paint_glow_rect(p, lit, circle_radius(lit), track_color_, GLOW_WIDTH);
