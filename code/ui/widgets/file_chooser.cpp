@@ -339,28 +339,30 @@ void file_chooser::read_done(const void* job, const std::string& path,
         show_status(QString::fromUtf8(::tr("此文件夹中没有场景文件.")), COLOR_GREY);
     } else {
         status_->hide();
+        place_parts();
     }
 }
 
 void file_chooser::show_status(const QString& text, uint16_t color) {
     status_->setText(text);
     obj_set_text_color(status_, rgb565(color));
-    place_parts();
     status_->show();
     status_->raise();
+    place_parts();
 }
 
-// An empty list shows its status in the middle; a list cut short says so on a band at its foot.
+// An empty list shows its status in the middle; a list cut short says so on a band below it.
 void file_chooser::place_parts() {
-    const QRect r = frame_->rect();
-    list_->setGeometry(r.adjusted(1, 1, -1, -1));
-    if (entries_.empty()) {
+    const QRect r = frame_->rect().adjusted(1, 1, -1, -1);
+    if (status_->isHidden() || entries_.empty()) {
+        list_->setGeometry(r);
         obj_set_bg(status_, rgb565(COLOR_BLACK), OPA_TRANSP);
         status_->setGeometry(r.adjusted(24, 24, -24, -24));
-    } else {
-        obj_set_bg(status_, rgb565(COLOR_BAR), OPA_COVER);
-        status_->setGeometry(r.adjusted(1, r.height() - FILE_CHOOSER_ROW_HEIGHT, -1, -1));
+        return;
     }
+    list_->setGeometry(r.adjusted(0, 0, 0, -FILE_CHOOSER_ROW_HEIGHT));
+    obj_set_bg(status_, rgb565(COLOR_BAR), OPA_COVER);
+    status_->setGeometry(r.adjusted(0, r.height() - FILE_CHOOSER_ROW_HEIGHT, 0, 0));
 }
 
 int file_chooser::row_of(const std::string& name) const {
