@@ -43,6 +43,11 @@ class mode_ui : public home_screen {
         page_hooks_set(&screen_hooks);
         param_set_quiet(PARAM_CURRENT_MODE, 1);
         param_write_marks().drop_all();
+        // A settings file of this test's own: the chooser's last folder is kept there.
+        settings_path = std::string(QX_BINARY_DIR "/mode_ui_") +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+        std::remove(settings_path.c_str());
+        settings_set_path(settings_path);
         tap(bar->settings_tile());
         settle();
         st = mode_page_state_get();
@@ -52,6 +57,7 @@ class mode_ui : public home_screen {
     void TearDown() override {
         protocol_io_set(nullptr);
         home_screen::TearDown();
+        std::remove(settings_path.c_str());
     }
 
     // The program's mode keys, as app_wiring installs them.
@@ -185,6 +191,7 @@ class mode_ui : public home_screen {
         wait_saved(before);
     }
 
+    std::string settings_path;
     fake_link link;
     event_log log;
     scene_peer peer;
@@ -664,7 +671,7 @@ TEST_F(mode_ui, the_chooser_starts_in_the_last_folder_else_a_default) {
         if (had_scenes && !r.scenes_folder) continue;  // a folder of the user's own: left alone
         if (r.scenes_folder && !had_scenes) QDir().mkpath(scenes);
         if (!r.scenes_folder && !had_scenes) QDir(scenes).removeRecursively();
-        std::remove(SETTINGS_FILE_DEFAULT);
+        std::remove(settings_path.c_str());
         if (*r.last) {
             ASSERT_EQ(settings_set_scene_folder(r.last), 0);
         }
@@ -709,7 +716,7 @@ TEST_F(mode_ui, the_chooser_speaks_chinese_in_the_chinese_interface) {
 }
 
 TEST_F(mode_ui, a_file_larger_than_a_scene_can_be_is_refused_before_it_is_read) {
-    const QString dir = QStringLiteral(QX_BINARY_DIR "/mode_ui_files");
+    const QString dir = QStringLiteral(QX_BINARY_DIR "/mode_ui_big");
     QDir().mkpath(dir);
     {
         std::ofstream big((dir + "/big.scn").toStdString(), std::ios::binary);

@@ -31,7 +31,9 @@ class file_chooser_test : public ::testing::Test {
         lang_register(lang_builtin_list());
         lang_select("en");
         screen.show();
-        base = QX_BINARY_DIR "/file_chooser_files";
+        // One folder per test: the tests may run side by side.
+        base = std::string(QX_BINARY_DIR "/file_chooser_files/") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir(QString::fromStdString(base)).removeRecursively();
         QDir().mkpath(QString::fromStdString(base));
     }
