@@ -649,6 +649,20 @@ TEST_F(mode_ui, saving_over_a_file_asks_first_and_bad_names_are_refused) {
     EXPECT_GT(QFileInfo(dir + "/old.scn").size(), 20952);
 }
 
+// The name an export suggests is the mode's, made a file name.
+TEST(scene_file_names, a_mode_name_becomes_a_file_name) {
+    struct row {
+        const char* mode_name;
+        const char* file;
+    };
+    const row rows[] = {{"Sunday service", "Sunday service.scn"}, {"AC/DC", "AC_DC.scn"},
+                        {"", "mode3.scn"},     {"   ", "mode3.scn"},
+                        {"..", "mode3.scn"},   {" 场景\t1 ", "场景_1.scn"},
+                        {"<b>x</b>", "<b>x<_b>.scn"}};
+    for (const row& r : rows)
+        EXPECT_EQ(scene_file_name_for(r.mode_name, 3), r.file) << r.mode_name;
+}
+
 // With no folder used yet, or the one used last gone, the chooser opens in "scenes" of the
 // working directory when there is one, else in the home folder.
 TEST_F(mode_ui, the_chooser_starts_in_the_last_folder_else_a_default) {

@@ -216,10 +216,7 @@ file_chooser::file_chooser(QWidget* screen, file_chooser_setup setup, chosen_fn 
     start_read(setup_.folders);
 }
 
-file_chooser::~file_chooser() {
-    // An edit of the name ends with the chooser; its callback would find nothing.
-    if (name_field_ && text_entry_active()) text_entry_cancel();
-}
+file_chooser::~file_chooser() = default;
 
 void file_chooser::build(QWidget* panel) {
     const bool save = setup_.kind == file_chooser_kind::save;
@@ -397,11 +394,14 @@ void file_chooser::set_name(const std::string& name) {
 }
 
 void file_chooser::edit_name() {
+    // An edit still open when the chooser goes ends into nothing.
     text_entry_begin(
-        [this](QWidget*, uint16_t, int, void*, const char* text) {
-            set_name(text);
-            const int row = row_of(name_);
-            if (row >= 0 && !entries_[static_cast<size_t>(row)].folder) list_->select(row);
+        [self = QPointer<file_chooser>(this)](QWidget*, uint16_t, int, void*, const char* text) {
+            if (!self) return;
+            file_chooser* c = self.data();
+            c->set_name(text);
+            const int row = c->row_of(c->name_);
+            if (row >= 0 && !c->entries_[static_cast<size_t>(row)].folder) c->list_->select(row);
         },
         std::nullopt, name_field_, 0, TEXT_ENTRY_COMMIT_OUTSIDE | TEXT_ENTRY_ALLOW_EMPTY, nullptr,
         name_.c_str());
