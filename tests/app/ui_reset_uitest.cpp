@@ -137,7 +137,7 @@ const reset_case CASES[] = {
              QTest::qWait(2);
              ui_timer_handler();
          }
-         d->accept();  // as the Save button
+         d->accept();          // as the Save button
          scene_open_dialog();  // its folder read is under way at the reset
      },
      // Joined, not left running into the next test.

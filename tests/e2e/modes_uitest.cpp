@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPointer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -161,7 +161,8 @@ class modes_e2e : public ::testing::Test {
             text_list* list = d->list();
             list->scroll_to(row);
             const int h = list->row_height();
-            widget_test::click(list, QPoint(list->width() / 2, 2 + row * h + list->offset() + h / 2));
+            widget_test::click(list,
+                               QPoint(list->width() / 2, 2 + row * h + list->offset() + h / 2));
             if (list->selected() != row) return false;
         }
         widget_test::click(d->accept_button());

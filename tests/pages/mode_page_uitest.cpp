@@ -168,9 +168,7 @@ class mode_ui : public home_screen {
         }
         ASSERT_EQ(scene_files_written(), before + 1) << "the save was not reported";
     }
-    QString path_shown(file_chooser* d) {
-        return static_cast<QWidget*>(d->path_bar())->toolTip();
-    }
+    QString path_shown(file_chooser* d) { return static_cast<QWidget*>(d->path_bar())->toolTip(); }
 
     // Exports mode `mode` into `dir` under `name`; an existing file is replaced as the user
     // confirms it. Waits until the save is reported.
@@ -542,10 +540,9 @@ TEST_F(mode_ui, export_into_a_chosen_folder_then_import_from_it_through_the_choo
     EXPECT_GE(save->list()->row_height(), 44);
     EXPECT_EQ(save->accept_button()->text(), QStringLiteral("Save"));
     EXPECT_EQ(save->cancel_button()->text(), QStringLiteral("Cancel"));
-    for (QWidget* b : {static_cast<QWidget*>(save->up_button()),
-                       static_cast<QWidget*>(save->accept_button()),
-                       static_cast<QWidget*>(save->cancel_button()),
-                       static_cast<QWidget*>(save->name_field())})
+    for (QWidget* b :
+         {static_cast<QWidget*>(save->up_button()), static_cast<QWidget*>(save->accept_button()),
+          static_cast<QWidget*>(save->cancel_button()), static_cast<QWidget*>(save->name_field())})
         EXPECT_GE(b->height(), 44) << b->objectName().toStdString();
     tap_row(save, "shows 2027");
     ASSERT_EQ(chooser_ready(), save);
@@ -655,9 +652,12 @@ TEST(scene_file_names, a_mode_name_becomes_a_file_name) {
         const char* mode_name;
         const char* file;
     };
-    const row rows[] = {{"Sunday service", "Sunday service.scn"}, {"AC/DC", "AC_DC.scn"},
-                        {"", "mode3.scn"},     {"   ", "mode3.scn"},
-                        {"..", "mode3.scn"},   {" 场景\t1 ", "场景_1.scn"},
+    const row rows[] = {{"Sunday service", "Sunday service.scn"},
+                        {"AC/DC", "AC_DC.scn"},
+                        {"", "mode3.scn"},
+                        {"   ", "mode3.scn"},
+                        {"..", "mode3.scn"},
+                        {" 场景\t1 ", "场景_1.scn"},
                         {"<b>x</b>", "<b>x<_b>.scn"}};
     for (const row& r : rows)
         EXPECT_EQ(scene_file_name_for(r.mode_name, 3), r.file) << r.mode_name;

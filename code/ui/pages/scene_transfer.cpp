@@ -217,7 +217,7 @@ void preview_show(const scene_preview& p) {
             preview_label(trf("文件与模式%d相同, 不会有任何改变.", p.target), 22, panel, COLOR_OK);
     } else {
         // English counts one and many; Chinese has one form, both keys give it.
-        const QString changes = p.param_changes == 0   ? qtext(tr("参数不变, 只有名称或标题改变."))
+        const QString changes = p.param_changes == 0 ? qtext(tr("参数不变, 只有名称或标题改变."))
                                 : p.param_changes == 1 ? qtext(tr("1 项参数将改变"))
                                                        : trf("%d 项参数将改变", p.param_changes);
         summary = preview_label(changes, 22, panel, COLOR_HINT);
