@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileDialog>
+#include <QFile>
 #include <QLineEdit>
+#include <QTest>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "media/player_page.h"
 #include "pages/page_framework.h"
 #include "pages/scene_dialogs.h"
+#include "widgets/file_chooser.h"
 #include "widgets/text_entry.h"
 
 namespace {
@@ -129,13 +131,22 @@ const reset_case CASES[] = {
     {"scene_file_worker",
      [](QWidget* window) {
          ui_top_layer_set(window);
-         scene_save_dialog("{}");
+         scene_save_dialog("{}", "reset_case.scn");
          QFile::remove(QStringLiteral(QX_BINARY_DIR "/reset_case.scn"));
-         scene_dialog_current()->selectFile(QStringLiteral(QX_BINARY_DIR "/reset_case.scn"));
-         static_cast<QDialog*>(scene_dialog_current())->accept();  // as the Save button
+         file_chooser* d = scene_dialog_current();
+         d->open_folder(QX_BINARY_DIR);
+         for (int i = 0; i < 1000 && d->reading(); ++i) {
+             QTest::qWait(2);
+             ui_timer_handler();
+         }
+         d->accept();          // as the Save button
+         scene_open_dialog();  // its folder read is under way at the reset
      },
      // Joined, not left running into the next test.
-     [](QWidget*) { return scene_workers_running() == 0 && !scene_dialog_current(); }},
+     [](QWidget*) {
+         return scene_workers_running() == 0 && file_chooser_reads_running() == 0 &&
+                !scene_dialog_current();
+     }},
 };
 
 class ui_reset : public ::testing::TestWithParam<reset_case> {

@@ -4,14 +4,15 @@
 // during a pending recall is ignored; a lock during an import's preview read holds every write
 // until the data center unlocks; a file holding only the main fader changes that one value of
 // the mode and leaves every other as it was; a file with a value its parameter cannot hold is
-// refused with the value named, and nothing is sent.
+// refused with the value named, and nothing is sent; the title a file brings becomes the
+// mode's name on its tile, read again after the import.
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -28,7 +29,10 @@
 #include "surface_session.h"
 #include "system/lock_dialogs.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/file_chooser.h"
 #include "widgets/strip_parts.h"
+#include "widgets/text_entry.h"
+#include "widgets/text_list.h"
 
 namespace {
 
@@ -113,27 +117,57 @@ class modes_e2e : public ::testing::Test {
         drain.start();
         return values;
     }
-    // Import into the target with the file dialog's answer given as its worker gives it.
+    // Import into the target with the chooser's answer given as its worker gives it.
     void import_file(const std::string& text) {
         widget_test::click(st->tiles[TARGET - 1]);
         widget_test::click(st->buttons[MODE_BUTTON_IMPORT]);
-        ASSERT_TRUE(QTest::qWaitFor([] { return scene_dialog_current() != nullptr; }, 2000));
-        scene_dialog_current()->reject();
+        file_chooser* d = chooser_ready();
+        ASSERT_NE(d, nullptr);
+        widget_test::click(d->cancel_button());
         pending_import_publish(text);
     }
     QString in_preview(const char* name) {
         auto* l = scene_preview_overlay()->findChild<QLabel*>(name);
         return l ? l->text() : QString();
     }
-    // Types a file name into the dialog on screen and confirms it with Enter.
+    // The chooser on screen once its folder has been read, or null.
+    static file_chooser* chooser_ready() {
+        file_chooser* d = nullptr;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                d = scene_dialog_current();
+                return d && d->isVisible() && !d->reading();
+            },
+            8000);
+        return ready ? d : nullptr;
+    }
+    // In the chooser on screen: goes to `dir`, then saves under `name` typed into the name
+    // field, or opens the file `name` with a tap on its row; confirms with its button.
     bool choose_file(const QString& dir, const char* name) {
-        if (!QTest::qWaitFor([] { return scene_dialog_current() != nullptr; }, 2000)) return false;
-        QFileDialog* d = scene_dialog_current();
-        d->setDirectory(dir);
-        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
-        if (!edit) return false;
-        QTest::keyClicks(edit, name);
-        QTest::keyClick(edit, Qt::Key_Return);
+        QPointer<file_chooser> d = chooser_ready();
+        if (!d) return false;
+        d->open_folder(QFile::encodeName(dir).toStdString());
+        if (chooser_ready() != d) return false;
+        if (d->kind() == file_chooser_kind::save) {
+            widget_test::click(d->name_field());
+            QLineEdit* edit = text_entry_editor();
+            if (!edit) return false;
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            const int row = d->row_of(name);
+            if (row < 0) return false;
+            text_list* list = d->list();
+            list->scroll_to(row);
+            const int h = list->row_height();
+            widget_test::click(list,
+                               QPoint(list->width() / 2, 2 + row * h + list->offset() + h / 2));
+            if (list->selected() != row) return false;
+        }
+        widget_test::click(d->accept_button());
+        if (d && d->replace_box()) widget_test::click(d->replace_button());
         return true;
     }
 
@@ -306,6 +340,44 @@ TEST_F(modes_e2e, a_lock_during_the_preview_read_holds_every_write_until_unlocke
     ASSERT_TRUE(wait_toast("导入成功!", 10000));
     EXPECT_GT(writes_since(locked_at), 0);
     EXPECT_EQ(dump(5).title, "Locked import");
+}
+
+// The title a file brings is the mode's name: after the import the mode's tile shows it,
+// read again from the data center.
+TEST_F(modes_e2e, an_import_renames_the_mode_on_its_tile) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return st->names[TARGET - 1]->text() == QStringLiteral("Mode 4"); }, 3000))
+        << st->names[TARGET - 1]->text().toStdString();
+    scene_content f;
+    const auto now = param_values();
+    std::copy(now.begin(), now.end(), f.values.begin());
+    f.title = "Festival night";
+    std::string text = scene_file_build(f);
+    scene_scramble(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    const QString dir = QStringLiteral(QX_BINARY_DIR "/modes_e2e_rename");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    {
+        QFile out(dir + "/festival.scn");
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(text.data(), static_cast<qint64>(text.size())),
+                  static_cast<qint64>(text.size()));
+    }
+    widget_test::click(st->tiles[TARGET - 1]);
+    widget_test::click(st->buttons[MODE_BUTTON_IMPORT]);
+    ASSERT_TRUE(choose_file(dir, "festival.scn"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scene_preview_overlay() != nullptr; }, 8000));
+    widget_test::click(scene_preview_overlay()->findChild<strip_button*>("preview_import"));
+    ASSERT_TRUE(wait_toast("导入成功!", 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return st->names[TARGET - 1]->text() == QStringLiteral("Festival night"); }, 3000))
+        << st->names[TARGET - 1]->text().toStdString();
+    EXPECT_EQ(dump(TARGET).title, "Festival night");
+    {
+        const QImage shot = surface.window()->grab().toImage();
+        QDir().mkpath(QStringLiteral(QX_BINARY_DIR "/e2e_shots"));
+        EXPECT_TRUE(shot.save(QStringLiteral(QX_BINARY_DIR "/e2e_shots/import_renamed_tile.png")));
+    }
 }
 
 TEST_F(modes_e2e, a_file_with_only_the_main_fader_writes_that_one_value) {

@@ -226,6 +226,26 @@ TEST_F(Simulator, ModesRecallWhatWasSaved) {
     EXPECT_FALSE(c.expect(MSG_MODE_RECALL, 200)) << "mode 17 does not exist";
 }
 
+// A scene's title is its mode's name: an import's title write renames the mode, a rename
+// changes the title an export reads.
+TEST_F(Simulator, SceneTitleIsTheModeName) {
+    start();
+    client c(sim.udp_port);
+    const auto text = [](uint8_t mode, const std::string& t) {
+        bytes b = {mode};
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    ASSERT_TRUE(c.ask(MSG_SCENE_TITLE_WRITE, text(6, "Festival"), MSG_SCENE_TITLE_WRITE));
+    auto name = c.ask(MSG_MODE_NAME_READ, {6}, MSG_MODE_NAME_READ);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(text_of(*name), std::string("\x06") + "Festival");
+    ASSERT_TRUE(c.ask(MSG_MODE_NAME_WRITE, text(6, "Matinee"), MSG_MODE_NAME_WRITE));
+    auto title = c.ask(MSG_SCENE_TITLE_READ, {6}, MSG_SCENE_TITLE_READ);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(text_of(*title), std::string("\x06") + "Matinee");
+}
+
 TEST_F(Simulator, SceneValuesAreStoredAndReadBack) {
     start();
     client c(sim.udp_port);

@@ -3,13 +3,13 @@
 // data center behind the engine.
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -24,8 +24,10 @@
 #include "scene/scene_peer.h"
 #include "support/tiny_disk.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/file_chooser.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
+#include "widgets/text_list.h"
 
 namespace {
 
@@ -42,6 +44,11 @@ class mode_ui : public home_screen {
         page_hooks_set(&screen_hooks);
         param_set_quiet(PARAM_CURRENT_MODE, 1);
         param_write_marks().drop_all();
+        // A settings file of this test's own: the chooser's last folder is kept there.
+        settings_path = std::string(QX_BINARY_DIR "/mode_ui_") +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+        std::remove(settings_path.c_str());
+        settings_set_path(settings_path);
         tap(bar->settings_tile());
         settle();
         st = mode_page_state_get();
@@ -51,6 +58,7 @@ class mode_ui : public home_screen {
     void TearDown() override {
         protocol_io_set(nullptr);
         home_screen::TearDown();
+        std::remove(settings_path.c_str());
     }
 
     // The program's mode keys, as app_wiring installs them.
@@ -110,52 +118,79 @@ class mode_ui : public home_screen {
         ops_target_import(target);
         pending_import_publish(text);
     }
-    // The Import button without the dialog: the target is remembered, the dialog opened.
+    // The Import button without the chooser: the target is remembered, the chooser opened.
     void ops_target_import(int target) {
         tap_tile(target);
         tap_button(MODE_BUTTON_IMPORT);
-        if (QFileDialog* d = scene_dialog_current()) d->reject();
+        if (file_chooser* d = scene_dialog_current()) tap(d->cancel_button());
         settle();
     }
 
-    // Exports mode `mode` and types `name` into the save dialog opened on `dir`; an existing
-    // file is replaced as the user confirms it. Waits until the save is reported.
-    void export_to(int mode, const QString& dir, const char* name) {
-        tap_tile(mode);
-        tap_button(MODE_BUTTON_EXPORT);
-        serve(3000);
-        EXPECT_NE(toast_text(), QStringLiteral("Export success!")) << "nothing is written yet";
-        QFileDialog* save = scene_dialog_current();
-        ASSERT_NE(save, nullptr);
-        save->setDirectory(dir);
-        auto* edit = save->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(edit, nullptr);
-        const int before = scene_files_written();
-        confirm_overwrite_soon();
+    // The chooser on screen once it has read its folder, or null.
+    file_chooser* chooser_ready() {
+        for (int i = 0; i < 400; ++i) {
+            file_chooser* d = scene_dialog_current();
+            if (d && d->isVisible() && !d->reading()) {
+                settle();
+                return d;
+            }
+            QTest::qWait(2);
+            serve(20);
+        }
+        return nullptr;
+    }
+    // Taps the row of `name` in the chooser's list, as a finger does.
+    void tap_row(file_chooser* d, const std::string& name) {
+        const int row = d->row_of(name);
+        ASSERT_GE(row, 0) << name << " is not listed";
+        text_list* list = d->list();
+        list->scroll_to(row);
+        settle();
+        const int y = 2 + row * list->row_height() + list->offset() + list->row_height() / 2;
+        tap(list, QPoint(list->width() / 2, y));
+        settle();
+    }
+    // Types into the chooser's name field through the surface's text entry.
+    void type_name(file_chooser* d, const char* name) {
+        tap(d->name_field());
+        QLineEdit* edit = text_entry_editor();
+        ASSERT_TRUE(edit && edit->isVisible());
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, name);
         QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+    }
+    // Waits until the save in flight is reported.
+    void wait_saved(int before) {
         for (int i = 0; i < 200 && scene_files_written() == before; ++i) {
             QTest::qWait(5);
             serve(20);
         }
         ASSERT_EQ(scene_files_written(), before + 1) << "the save was not reported";
     }
-    // Answers "Yes" to the overwrite question with a tap, as the user does, once it is up
-    // (it runs its own event loop, so the answer is set up before the question is asked).
-    static void confirm_overwrite_soon() {
-        auto* poll = new QTimer();
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(poll, &QTimer::timeout, [poll, tries] {
-            QAbstractButton* yes = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                    yes = box->button(QMessageBox::Yes);
-            if (yes) QTest::mouseClick(yes, Qt::LeftButton);
-            if (yes || ++*tries > 100) poll->deleteLater();
-        });
-        poll->start(10);
+    QString path_shown(file_chooser* d) { return static_cast<QWidget*>(d->path_bar())->toolTip(); }
+
+    // Exports mode `mode` into `dir` under `name`; an existing file is replaced as the user
+    // confirms it. Waits until the save is reported.
+    void export_to(int mode, const QString& dir, const char* name) {
+        tap_tile(mode);
+        tap_button(MODE_BUTTON_EXPORT);
+        serve(3000);
+        EXPECT_NE(toast_text(), QStringLiteral("Export success!")) << "nothing is written yet";
+        QPointer<file_chooser> save = chooser_ready();
+        ASSERT_NE(save, nullptr);
+        save->open_folder(QFile::encodeName(dir).toStdString());
+        ASSERT_EQ(chooser_ready(), save);
+        type_name(save, name);
+        const int before = scene_files_written();
+        tap(save->accept_button());
+        settle();
+        if (save && save->replace_box()) tap(save->replace_button());
+        wait_saved(before);
     }
 
+    std::string settings_path;
     fake_link link;
     event_log log;
     scene_peer peer;
@@ -408,6 +443,50 @@ TEST_F(mode_ui, the_preview_lists_the_changes_and_cancel_leaves_the_mode_untouch
     EXPECT_EQ(peer.mode.title, "Sunday service");
 }
 
+// One and many in English, one form in Chinese; the buttons in the mode page's title case.
+TEST_F(mode_ui, the_preview_counts_in_the_singular_and_plural_in_both_languages) {
+    struct row {
+        const char* name;
+        int values;  // values changed
+        bool name_change;
+        const char* en;
+        const char* zh;
+    };
+    const row rows[] = {
+        {"one", 1, false, "1 parameter will change", "1 项参数将改变"},
+        {"two", 2, true, "2 parameters will change", "2 项参数将改变"},
+        {"names only", 0, true, "No parameter will change, only names or the title.",
+         "参数不变, 只有名称或标题改变."},
+    };
+    for (const char* lang : {"en", "zh-cn"}) {
+        lang_select(lang);
+        for (const row& r : rows) {
+            SCOPED_TRACE(std::string(lang) + " " + r.name);
+            scene_content f = peer.mode;
+            for (int i = 0; i < r.values; ++i)
+                f.values[PARAM_CHANNEL_FIRST + PARAM_CHANNEL_SUBS * i + CH_GAIN] ^= 1;
+            if (r.name_change) f.names[0] = "Lead vox";
+            ops_target_import(5);
+            pending_import_publish(scene_file_build(f));
+            serve(3000);
+            ASSERT_NE(scene_preview_overlay(), nullptr);
+            const bool en = std::strcmp(lang, "en") == 0;
+            EXPECT_EQ(in_preview<QLabel>("preview_summary")->text(),
+                      QString::fromUtf8(en ? r.en : r.zh));
+            EXPECT_EQ(in_preview<strip_button>("preview_import")->text(),
+                      QString::fromUtf8(en ? "Import" : "导入"));
+            EXPECT_EQ(in_preview<strip_button>("preview_cancel")->text(),
+                      QString::fromUtf8(en ? "Cancel" : "取消"));
+            if (r.values == 1)
+                save_shot(en ? "scene_import_preview_one" : "scene_import_preview_one_zh");
+            tap(in_preview<strip_button>("preview_cancel"));
+            serve(100);
+            ASSERT_EQ(scene_preview_overlay(), nullptr);
+        }
+    }
+    lang_select("en");
+}
+
 TEST_F(mode_ui, import_in_the_preview_uploads_the_file_and_commits) {
     ops_target_import(5);
     pending_import_publish(changed_file());
@@ -436,80 +515,241 @@ TEST_F(mode_ui, an_identical_file_says_so) {
               QStringLiteral("The file matches mode5: nothing will change."));
 }
 
-TEST_F(mode_ui, export_reads_the_mode_and_the_save_dialog_writes_a_file_that_opens_again) {
-    const QString dir = QStringLiteral(QX_BINARY_DIR "/mode_ui_files");
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
+// The chooser opens where the user was last, lists folders and scene files, takes the mode's
+// name, and leads from the file to the preview; the file opens to the exported text.
+TEST_F(mode_ui, export_into_a_chosen_folder_then_import_from_it_through_the_chooser) {
+    const QString base = QStringLiteral(QX_BINARY_DIR "/mode_ui_files");
+    QDir(base).removeRecursively();
+    QDir().mkpath(base + "/shows 2027");
+    std::ofstream((base + "/notes.txt").toStdString()) << "not a scene";
+    ASSERT_EQ(settings_set_scene_folder(QFile::encodeName(base).constData()), 0);
+    link.incoming = make_frame(MSG_MODE_NAME_READ, text_payload("Sunday service", {3}));
+    serve(20);
+
     tap_tile(3);
     tap_button(MODE_BUTTON_EXPORT);
     EXPECT_EQ(busy_text(), QStringLiteral("Exporting mode3..."));
     serve(3000);
     EXPECT_NE(toast_text(), QStringLiteral("Export success!")) << "nothing is written yet";
-    QFileDialog* save = scene_dialog_current();
+    QPointer<file_chooser> save = chooser_ready();
     ASSERT_NE(save, nullptr);
-    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(save->nameFilters(), (QStringList{"SCN Files (*.scn)", "All Files (*.*)"}));
-    EXPECT_EQ(save->defaultSuffix(), QStringLiteral("scn"));
-    settle();
-    shoot(save, "scene_save_dialog");
+    EXPECT_EQ(save->kind(), file_chooser_kind::save);
+    EXPECT_EQ(save->geometry(), window->rect()) << "over the whole screen";
+    EXPECT_EQ(save->folder(), QFile::encodeName(base).toStdString()) << "the folder used last";
+    EXPECT_EQ(save->name_field()->text(), QStringLiteral("Sunday service.scn"));
+    EXPECT_EQ(save->name_field()->textFormat(), Qt::PlainText);
+    ASSERT_EQ(save->entries().size(), 1u) << "the folder, not the text file";
+    EXPECT_TRUE(save->entries()[0].folder);
+    EXPECT_GE(save->list()->row_height(), 44);
+    EXPECT_EQ(save->accept_button()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(save->cancel_button()->text(), QStringLiteral("Cancel"));
+    for (QWidget* b :
+         {static_cast<QWidget*>(save->up_button()), static_cast<QWidget*>(save->accept_button()),
+          static_cast<QWidget*>(save->cancel_button()), static_cast<QWidget*>(save->name_field())})
+        EXPECT_GE(b->height(), 44) << b->objectName().toStdString();
+    tap_row(save, "shows 2027");
+    ASSERT_EQ(chooser_ready(), save);
+    EXPECT_EQ(path_shown(save), base + "/shows 2027");
+    save_shot("scene_chooser_export");
     const int before = scene_files_written();
-    save->setDirectory(dir);
-    auto* name = save->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, "mode3");
-    QTest::keyClick(name, Qt::Key_Return);
-    for (int i = 0; i < 200 && scene_files_written() == before; ++i) {
-        QTest::qWait(5);
-        serve(20);
-    }
-    const QString path = dir + "/mode3.scn";
+    tap(save->accept_button());
+    wait_saved(before);
+    const QString path = base + "/shows 2027/Sunday service.scn";
     ASSERT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(toast_text(), QStringLiteral("Export success!")) << "once the file is written";
     EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_OK));
+    EXPECT_EQ(settings_get_scene_folder(), QFile::encodeName(base + "/shows 2027").toStdString());
 
-    // The stored bytes are scrambled; opening the file publishes the exported text.
+    // The stored bytes are scrambled.
     std::ifstream in(path.toStdString(), std::ios::binary);
     std::string stored((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(stored.substr(0, 2), "{\"");
+
+    // The import opens in the same folder; "up" leads back, a tap goes in again.
+    serve(3000);
     tap_tile(8);
     tap_button(MODE_BUTTON_IMPORT);
-    QFileDialog* open = scene_dialog_current();
+    QPointer<file_chooser> open = chooser_ready();
     ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(open->selectedNameFilter(), QStringLiteral("SCN Files (*.scn)"));
-    open->setDirectory(dir);
-    settle();
-    shoot(open, "scene_open_dialog");
-    auto* open_name = open->findChild<QLineEdit*>("fileNameEdit");
-    QTest::keyClicks(open_name, "mode3.scn");
-    QTest::keyClick(open_name, Qt::Key_Return);
-    std::unique_ptr<std::string> text;
+    EXPECT_EQ(open->kind(), file_chooser_kind::open);
+    EXPECT_EQ(open->name_field(), nullptr);
+    EXPECT_EQ(open->accept_button()->text(), QStringLiteral("Open"));
+    EXPECT_EQ(open->folder(), QFile::encodeName(base + "/shows 2027").toStdString());
+    ASSERT_GE(open->row_of("Sunday service.scn"), 0);
+    tap(open->up_button());
+    ASSERT_EQ(chooser_ready(), open);
+    EXPECT_EQ(open->folder(), QFile::encodeName(base).toStdString());
+    tap_row(open, "shows 2027");
+    ASSERT_EQ(chooser_ready(), open);
+    tap(open->accept_button());
+    EXPECT_EQ(toast_text(), QStringLiteral("Select a file.")) << "nothing picked yet";
+    tap_row(open, "Sunday service.scn");
+    EXPECT_EQ(open->list()->selected(), open->row_of("Sunday service.scn"));
+    save_shot("scene_chooser_import");
+    tap(open->accept_button());
     for (int i = 0; i < 200 && !scene_preview_overlay(); ++i) {
         QTest::qWait(5);
         serve(20);
     }
     ASSERT_NE(scene_preview_overlay(), nullptr) << "the opened file reached the preview";
-    scene_content back;
-    scene_content exported = peer.mode;
-    ASSERT_EQ(scene_file_parse(scene_file_build(exported), back), SCENE_FILE_OK);
+    EXPECT_FALSE(open) << "the chooser has closed";
+    EXPECT_EQ(in_preview<QLabel>("preview_file")->text(), QStringLiteral("File: Sunday service"));
+}
+
+// Saving over a file asks first; "Cancel" keeps the chooser and the file, "Replace" writes.
+// A name without the suffix gets it; a name the disk cannot take is refused in the chooser.
+TEST_F(mode_ui, saving_over_a_file_asks_first_and_bad_names_are_refused) {
+    const QString dir = QStringLiteral(QX_BINARY_DIR "/mode_ui_replace");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir + "/taken.scn");
+    std::ofstream((dir + "/old.scn").toStdString()) << "old";
+    ASSERT_EQ(settings_set_scene_folder(QFile::encodeName(dir).constData()), 0);
+    tap_tile(2);
+    tap_button(MODE_BUTTON_EXPORT);
+    serve(3000);
+    QPointer<file_chooser> save = chooser_ready();
+    ASSERT_NE(save, nullptr);
+    struct row {
+        const char* typed;
+        const char* refusal;
+    };
+    const row rows[] = {{"", "Enter a file name."},
+                        {"a/b", "A file name cannot contain \"/\"."},
+                        {"taken", "A folder of that name exists."}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        toast_hide();
+        type_name(save, r.typed);
+        tap(save->accept_button());
+        EXPECT_EQ(toast_text(), QString::fromUtf8(r.refusal));
+        EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_ERROR));
+        ASSERT_TRUE(save && save->isVisible());
+    }
+    tap_row(save, "old.scn");
+    EXPECT_EQ(save->name_field()->text(), QStringLiteral("old.scn")) << "a tap takes its name";
+    type_name(save, "old");
+    tap(save->accept_button());
+    ASSERT_NE(save->replace_box(), nullptr);
+    EXPECT_EQ(save->replace_box()->findChild<QLabel*>("chooser_replace_text")->text(),
+              QStringLiteral("\"old.scn\" already exists. Replace it?"));
+    toast_hide();
+    save_shot("scene_chooser_replace");
+    tap(save->replace_cancel_button());
+    settle();
+    EXPECT_EQ(save->replace_box(), nullptr);
+    ASSERT_TRUE(save && save->isVisible());
+    serve(200);
+    EXPECT_EQ(scene_files_written(), 0);
+    const int before = scene_files_written();
+    tap(save->accept_button());
+    ASSERT_NE(save->replace_box(), nullptr);
+    tap(save->replace_button());
+    wait_saved(before);
+    EXPECT_EQ(toast_text(), QStringLiteral("Export success!"));
+    EXPECT_GT(QFileInfo(dir + "/old.scn").size(), 20952);
+}
+
+// The name an export suggests is the mode's, made a file name.
+TEST(scene_file_names, a_mode_name_becomes_a_file_name) {
+    struct row {
+        const char* mode_name;
+        const char* file;
+    };
+    const row rows[] = {{"Sunday service", "Sunday service.scn"},
+                        {"AC/DC", "AC_DC.scn"},
+                        {"", "mode3.scn"},
+                        {"   ", "mode3.scn"},
+                        {"..", "mode3.scn"},
+                        {" 场景\t1 ", "场景_1.scn"},
+                        {"<b>x</b>", "<b>x<_b>.scn"}};
+    for (const row& r : rows)
+        EXPECT_EQ(scene_file_name_for(r.mode_name, 3), r.file) << r.mode_name;
+}
+
+// With no folder used yet, or the one used last gone, the chooser opens in "scenes" of the
+// working directory when there is one, else in the home folder.
+TEST_F(mode_ui, the_chooser_starts_in_the_last_folder_else_a_default) {
+    const QString scenes = QDir::current().absoluteFilePath("scenes");
+    const bool had_scenes = QDir(scenes).exists();
+    struct row {
+        const char* name;
+        const char* last;  // stored folder, "" none
+        bool scenes_folder;
+        QString expected;
+    };
+    const row rows[] = {
+        {"nothing stored, no scenes folder", "", false, QDir::homePath()},
+        {"nothing stored, a scenes folder", "", true, scenes},
+        {"the last folder is gone", "/nonexistent/shows", true, scenes},
+        {"the last folder", "/", true, QStringLiteral("/")},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (had_scenes && !r.scenes_folder) continue;  // a folder of the user's own: left alone
+        if (r.scenes_folder && !had_scenes) QDir().mkpath(scenes);
+        if (!r.scenes_folder && !had_scenes) QDir(scenes).removeRecursively();
+        std::remove(settings_path.c_str());
+        if (*r.last) {
+            ASSERT_EQ(settings_set_scene_folder(r.last), 0);
+        }
+        tap_tile(2);
+        tap_button(MODE_BUTTON_IMPORT);
+        QPointer<file_chooser> d = chooser_ready();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(QFile::decodeName(QByteArray::fromStdString(d->folder())), r.expected);
+        tap(d->cancel_button());
+        settle();
+        EXPECT_FALSE(d && d->isVisible());
+    }
+    if (!had_scenes) QDir(scenes).removeRecursively();
+}
+
+TEST_F(mode_ui, the_chooser_speaks_chinese_in_the_chinese_interface) {
+    const QString dir = QStringLiteral(QX_BINARY_DIR "/mode_ui_zh");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir + "/演出");
+    std::ofstream((dir + "/周日礼拜.scn").toStdString()) << "x";
+    ASSERT_EQ(settings_set_scene_folder(QFile::encodeName(dir).constData()), 0);
+    lang_select("zh-cn");
+    tap_tile(4);
+    tap_button(MODE_BUTTON_IMPORT);
+    file_chooser* open = chooser_ready();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->accept_button()->text(), QString::fromUtf8("打开文件"));
+    EXPECT_EQ(open->cancel_button()->text(), QString::fromUtf8("取消"));
+    EXPECT_EQ(open->entries().size(), 2u);
+    save_shot("scene_chooser_import_zh");
+    tap(open->cancel_button());
+    serve(100);
+    tap_button(MODE_BUTTON_EXPORT);
+    serve(3000);
+    file_chooser* save = chooser_ready();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->name_field()->text(), QString::fromUtf8("模式4.scn"));
+    EXPECT_EQ(save->accept_button()->text(), QString::fromUtf8("保存文件"));
+    save_shot("scene_chooser_export_zh");
+    tap(save->cancel_button());
+    lang_select("en");
 }
 
 TEST_F(mode_ui, a_file_larger_than_a_scene_can_be_is_refused_before_it_is_read) {
-    const QString dir = QStringLiteral(QX_BINARY_DIR "/mode_ui_files");
+    const QString dir = QStringLiteral(QX_BINARY_DIR "/mode_ui_big");
     QDir().mkpath(dir);
     {
         std::ofstream big((dir + "/big.scn").toStdString(), std::ios::binary);
         big << std::string(SCENE_FILE_MAX + 1, ' ');
     }
+    ASSERT_EQ(settings_set_scene_folder(QFile::encodeName(dir).constData()), 0);
     tap_tile(2);
     tap_button(MODE_BUTTON_IMPORT);
-    QFileDialog* open = scene_dialog_current();
+    file_chooser* open = chooser_ready();
     ASSERT_NE(open, nullptr);
-    open->setDirectory(dir);
-    auto* name = open->findChild<QLineEdit*>("fileNameEdit");
-    QTest::keyClicks(name, "big.scn");
-    QTest::keyClick(name, Qt::Key_Return);
-    serve(100);
+    tap_row(open, "big.scn");
+    tap(open->accept_button());
+    for (int i = 0; i < 200 && toast_text().isEmpty(); ++i) {
+        QTest::qWait(2);
+        serve(20);
+    }
     EXPECT_EQ(toast_text(), QStringLiteral("Invalid scene file!"));
     EXPECT_EQ(pending_import_take(), nullptr);
     EXPECT_TRUE(link.of_type(MSG_SCENE_READ).empty());

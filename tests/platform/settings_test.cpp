@@ -109,6 +109,23 @@ TEST_F(settings, the_last_address_sits_beside_the_language_and_each_keeps_the_ot
     EXPECT_EQ(get(), "en");
 }
 
+// The scene chooser's last folder is stored as typed, with the bytes a folder name may hold.
+TEST_F(settings, the_scene_folder_is_kept_beside_the_other_keys) {
+    EXPECT_EQ(settings_get_scene_folder(), "");
+    ASSERT_EQ(settings_set_lang("zh-cn"), 0);
+    const char* folders[] = {"/home/show/场景 2027", "/srv/a=b;c", "/"};
+    for (const char* f : folders) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(settings_set_scene_folder(f), 0);
+        EXPECT_EQ(settings_get_scene_folder(), f);
+        EXPECT_EQ(get(), "zh-cn");
+    }
+    // A line break would start a key of its own: refused, the stored folder stays.
+    EXPECT_EQ(settings_set_scene_folder("/x\nLANG=en"), -1);
+    EXPECT_EQ(settings_get_scene_folder(), "/");
+    EXPECT_EQ(get(), "zh-cn");
+}
+
 // Every connection stores its address; the file is rewritten only when the address is new.
 TEST_F(settings, the_same_address_again_leaves_the_file_as_it_is) {
     const auto inode = [&] {

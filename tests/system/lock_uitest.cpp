@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 
 #include "core/assets.h"
@@ -7,6 +6,7 @@
 #include "system/lock_dialogs.h"
 #include "system/sys_page.h"
 #include "system_fixture.h"
+#include "widgets/file_chooser.h"
 #include "widgets/strip_parts.h"
 
 namespace {
@@ -171,8 +171,8 @@ TEST_F(lock_ui, lock_then_unlock_screen_follows_parameter_2291) {
 
 TEST_F(lock_ui, the_unlock_screen_stays_above_whatever_opens_after_it) {
     // A file chooser open when the lock comes goes away until the unlock.
-    scene_save_dialog("scene");
-    QPointer<QFileDialog> before = scene_dialog_current();
+    scene_save_dialog("scene", "Mode 1.scn");
+    QPointer<file_chooser> before = scene_dialog_current();
     ASSERT_TRUE(before);
     settle();
     ASSERT_TRUE(before->isVisible());
@@ -190,7 +190,7 @@ TEST_F(lock_ui, the_unlock_screen_stays_above_whatever_opens_after_it) {
     ASSERT_NE(hit, nullptr);
     EXPECT_TRUE(hit == lck().layer || lck().layer->isAncestorOf(hit));
     scene_open_dialog();
-    QPointer<QFileDialog> opened = scene_dialog_current();
+    QPointer<file_chooser> opened = scene_dialog_current();
     ASSERT_TRUE(opened);
     settle();
     EXPECT_FALSE(opened->isVisible());
@@ -203,7 +203,9 @@ TEST_F(lock_ui, the_unlock_screen_stays_above_whatever_opens_after_it) {
     settle();
     EXPECT_FALSE(lock_dialog_visible());
     EXPECT_TRUE(opened->isVisible()) << "the chooser comes back after the unlock";
-    opened->reject();
+    tap(opened->cancel_button());
+    settle();
+    EXPECT_FALSE(opened && opened->isVisible());
     loading_box_hide();
 }
 

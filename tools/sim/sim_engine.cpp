@@ -198,7 +198,6 @@ void sim_init(sim_state& s, const sim_config& config) {
         char name[16];
         std::snprintf(name, sizeof name, "Mode %d", m + 1);
         s.modes[m].name = name;
-        s.modes[m].title = name;
         s.modes[m].strip_names = {};
     }
     s.strip_names = {};
@@ -451,14 +450,14 @@ std::string sim_handle(sim_state& s, const uint8_t* f, int len, uint32_t now_ms,
         case MSG_SCENE_TITLE_READ: {
             if (payload < 1 || !valid_mode(f[3])) return "ignored: scene title read";
             p = {f[3]};
-            put_text(p, s.modes[f[3] - 1].title, NAME_TEXT_MAX);
+            put_text(p, s.modes[f[3] - 1].name, NAME_TEXT_MAX);
             out.push_back(sim_build(MSG_SCENE_TITLE_READ, p));
             std::snprintf(what, sizeof what, "scene %d title", f[3]);
             return what;
         }
         case MSG_SCENE_TITLE_WRITE: {
             if (payload < 1 || !valid_mode(f[3])) return "ignored: scene title write";
-            s.modes[f[3] - 1].title = text_at(f, 4);
+            s.modes[f[3] - 1].name = text_at(f, 4);
             out.push_back(sim_build(MSG_SCENE_TITLE_WRITE, {f[3]}));
             std::snprintf(what, sizeof what, "scene %d store title", f[3]);
             return what;

@@ -23,8 +23,7 @@ struct sim_config {
 
 struct sim_mode {
     std::array<uint16_t, PARAM_COUNT> values{};
-    std::string name;
-    std::string title;  // the scene title of scene files; the mode name at start
+    std::string name;  // also the scene title of scene files: an import renames the mode
     std::array<std::string, 64> strip_names;
 };
 

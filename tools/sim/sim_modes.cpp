@@ -6,7 +6,7 @@ bool sim_mode_dump(const sim_state& s, int mode, std::FILE* out) {
     if (mode < 1 || mode > MODE_COUNT) return false;
     const sim_mode& m = s.modes[static_cast<size_t>(mode - 1)];
     std::fprintf(out, "mode %d begin\n", mode);
-    std::fprintf(out, "title=%s\n", m.title.c_str());
+    std::fprintf(out, "title=%s\n", m.name.c_str());
     for (size_t k = 0; k < m.strip_names.size(); ++k)
         if (!m.strip_names[k].empty())
             std::fprintf(out, "name %zu=%s\n", k, m.strip_names[k].c_str());

@@ -252,11 +252,33 @@ const lang_entry en_entries[] = {
     {"锁定界面", "Lock the Surface"},
     {"界面已锁定", "Surface Locked"},
     {"密码错误, 请重试.", "Wrong password. Please try again."},
+    // The scene file chooser and the import preview. "取消|场景文件" is the cancel of these
+    // dialogs, in title case like the mode page's buttons (the plain "取消" reads "CANCEL").
+    {"导出场景文件", "Export scene file"},
+    {"导入场景文件", "Import scene file"},
+    {"保存文件", "Save"},
+    {"打开文件", "Open"},
+    {"取消|场景文件", "Cancel"},
+    {"文件名:", "File name:"},
+    {"读取中...", "Reading..."},
+    {"无法读取此文件夹: %s", "This folder cannot be read: %s"},
+    {"此文件夹中没有场景文件.", "No scene files in this folder."},
+    {"只列出了前 %d 项.", "Only the first %d entries are listed."},
+    {"请输入文件名.", "Enter a file name."},
+    {"文件名不能包含 \"/\".", "A file name cannot contain \"/\"."},
+    {"文件名太长.", "The file name is too long."},
+    {"已有同名的文件夹.", "A folder of that name exists."},
+    {"\"%s\" 已存在. 要替换它吗?", "\"%s\" already exists. Replace it?"},
+    {"替换", "Replace"},
+    {"请选择一个文件.", "Select a file."},
+    {"参数不变, 只有名称或标题改变.", "No parameter will change, only names or the title."},
     {nullptr, nullptr},
 };
 
 const lang_entry zh_entries[] = {
     {"主页", "主页"},
+    // Keys that carry a context after '|' read as their Chinese text.
+    {"取消|场景文件", "取消"},
     {nullptr, nullptr},
 };
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr char HOLD_PROPERTY[] = "ui_screen_held_while_pinned";
+
 // Covers the window and stays above its other children. Transparent to input unless a visible
 // child accepts input; then only the area of its visible children takes input.
 class top_layer final : public QWidget {
@@ -63,6 +65,8 @@ class top_layer final : public QWidget {
 
     QWidget* pinned() const { return pinned_; }
 
+    void hold_marked(QWidget* w) { hold_if_window(w); }
+
     void restack() {
         QWidget* window = parentWidget();
         if (pinned_ && pinned_->parentWidget() == window && top_two(window) != pinned_)
@@ -90,7 +94,8 @@ class top_layer final : public QWidget {
     }
 
     void hold_if_window(QWidget* w) {
-        if (!pinned_ || !w->isWindow() || w->isHidden()) return;
+        const bool held_kind = w->isWindow() || w->property(HOLD_PROPERTY).toBool();
+        if (!pinned_ || !held_kind || w->isHidden()) return;
         for (const QPointer<QWidget>& h : held_)
             if (h == w) return;
         held_.emplace_back(w);
@@ -182,6 +187,12 @@ void ui_screen_raise(QWidget* obj) {
 
 void ui_screen_pin(QWidget* obj) {
     if (top_layer* l = screen_st().layer) l->pin(obj);
+}
+
+void ui_screen_hold_while_pinned(QWidget* obj) {
+    if (!obj) return;
+    obj->setProperty(HOLD_PROPERTY, true);
+    if (top_layer* l = screen_st().layer) l->hold_marked(obj);
 }
 
 QWidget* ui_screen_pinned() {

@@ -17,4 +17,7 @@ void ui_screen_raise(QWidget* obj);
 // with null: what opens later opens beneath it. Windows of the screen (file choosers) are
 // hidden meanwhile and shown again when the pin is released.
 void ui_screen_pin(QWidget* obj);
+// Treats a child of the screen as such a window: hidden while a pin holds, shown again after
+// (the surface's own file chooser, which must not wait beneath the unlock screen).
+void ui_screen_hold_while_pinned(QWidget* obj);
 QWidget* ui_screen_pinned();

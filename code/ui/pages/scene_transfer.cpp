@@ -104,7 +104,8 @@ void transfer_tick() {
                 // Success is told once the file is on the disk (scene_dialogs).
                 scene_content s;
                 scene_content_from_buffers(s, scene);
-                scene_save_dialog(scene_file_build(s));
+                scene_save_dialog(scene_file_build(s),
+                                  scene_file_name_for(shown_name(scene).toStdString(), scene));
             } else {
                 notice("导出失败!", COLOR_ERROR);
             }
@@ -215,8 +216,10 @@ void preview_show(const scene_preview& p) {
         summary =
             preview_label(trf("文件与模式%d相同, 不会有任何改变.", p.target), 22, panel, COLOR_OK);
     } else {
-        const QString changes = p.param_changes == 1 ? qtext(tr("1 项参数将改变"))
-                                                     : trf("%d 项参数将改变", p.param_changes);
+        // English counts one and many; Chinese has one form, both keys give it.
+        const QString changes = p.param_changes == 0 ? qtext(tr("参数不变, 只有名称或标题改变."))
+                                : p.param_changes == 1 ? qtext(tr("1 项参数将改变"))
+                                                       : trf("%d 项参数将改变", p.param_changes);
         summary = preview_label(changes, 22, panel, COLOR_HINT);
     }
     summary->setObjectName(QStringLiteral("preview_summary"));
@@ -250,7 +253,8 @@ void preview_show(const scene_preview& p) {
     flex_setup(row, FLEX_ROW, FLEX_SPACE_EVENLY, FLEX_CENTER, FLEX_CENTER, 16);
     strip_button* import = dialog_button("导入", row, PALETTE_BLUE_MAIN);
     import->setObjectName(QStringLiteral("preview_import"));
-    strip_button* cancel = dialog_button("取消", row, PALETTE_GREY_MAIN);
+    // The mode page's own buttons are in title case ("Import"), so is the preview's cancel.
+    strip_button* cancel = dialog_button("取消|场景文件", row, PALETTE_GREY_MAIN);
     cancel->setObjectName(QStringLiteral("preview_cancel"));
     QObject::connect(import, &QAbstractButton::clicked, [] { scene_preview_accept(); });
     QObject::connect(cancel, &QAbstractButton::clicked, [] { scene_preview_cancel(); });

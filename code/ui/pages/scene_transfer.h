@@ -21,10 +21,10 @@ QWidget* scene_preview_overlay();
 void scene_preview_accept();
 void scene_preview_cancel();
 
-// The mode page's "Import" for mode 1..16: opens the file dialog unless a transfer or a
+// The mode page's "Import" for mode 1..16: opens the file chooser unless a transfer or a
 // preview is under way.
 void scene_import_choose(int target);
-// While the mode page is shown, the file picked in the dialog is taken by a poll timer.
+// While the mode page is shown, the file picked in the chooser is taken by a poll timer.
 void scene_import_poll_start();
 void scene_import_poll_stop();
 

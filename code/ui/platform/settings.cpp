@@ -17,6 +17,7 @@ std::string settings_path = SETTINGS_FILE_DEFAULT;
 constexpr const char* SECTION = "app";
 constexpr const char* KEY_LANG = "LANG";
 constexpr const char* KEY_LAST_ADDRESS = "LAST_IP";
+constexpr const char* KEY_SCENE_FOLDER = "SCENE_DIR";
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -145,4 +146,12 @@ std::string settings_get_last_address() {
 
 int settings_set_last_address(const char* text) {
     return write_key(KEY_LAST_ADDRESS, text);
+}
+
+std::string settings_get_scene_folder() {
+    return read_key(SECTION, KEY_SCENE_FOLDER);
+}
+
+int settings_set_scene_folder(const char* path) {
+    return write_key(KEY_SCENE_FOLDER, path);
 }

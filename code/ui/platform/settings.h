@@ -18,6 +18,10 @@ int settings_set_lang(const char* text);
 // next time; empty when none was stored. The caller checks what it reads.
 std::string settings_get_last_address();
 int settings_set_last_address(const char* text);
+// Key SCENE_DIR: the folder the scene file chooser used last (opened there next time); empty
+// when none was stored. The caller checks that it still exists.
+std::string settings_get_scene_folder();
+int settings_set_scene_folder(const char* path);
 // The value of a key of any section ("" when missing).
 std::string settings_get(const char* section, const char* key);
 

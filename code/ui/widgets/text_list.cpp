@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "core/assets.h"
 #include "core/clock.h"
 #include "kit/paint_util.h"
 #include "kit/theme.h"
@@ -82,6 +83,13 @@ int text_list::add(int index, const QString& text, void* user) {
 void text_list::set_suffix(int index, const QString& suffix) {
     if (text_row* r = row(index)) {
         r->suffix = suffix;
+        update();
+    }
+}
+
+void text_list::set_icon(int index, char16_t glyph) {
+    if (text_row* r = row(index)) {
+        r->icon = glyph;
         update();
     }
 }
@@ -232,7 +240,16 @@ void text_list::paintEvent(QPaintEvent*) {
         }
         if (i != count_ - 1) p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), separator);
         p.setPen(text_color_);
-        p.drawText(r.adjusted(TEXT_LIST_TEXT_X, 0, 0, 0),
+        int text_x = TEXT_LIST_TEXT_X;
+        if (it->icon) {
+            const int icon_w = row_h_ * 3 / 4;
+            p.setFont(symbol_font(row_h_ * 2 / 5));
+            p.drawText(QRect(r.left() + TEXT_LIST_TEXT_X, r.top(), icon_w, r.height()),
+                       Qt::AlignCenter, QString(QChar(it->icon)));
+            p.setFont(font());
+            text_x += icon_w + TEXT_LIST_TEXT_X;
+        }
+        p.drawText(r.adjusted(text_x, 0, 0, 0),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, it->text + it->suffix);
         y += row_h_;
     }

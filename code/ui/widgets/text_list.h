@@ -31,6 +31,7 @@ struct text_row {
     QString text;  // at most TEXT_LIST_TEXT_MAX characters
     void* user = nullptr;
     QString suffix;  // drawn right after the text ("Music" + "(12)")
+    char16_t icon = 0;  // a symbol glyph drawn before the text (0: none)
 };
 
 class text_list : public QWidget {
@@ -49,6 +50,8 @@ class text_list : public QWidget {
     // Index -1 (or past the end) appends; returns the new row's index.
     int add(int index, const QString& text, void* user = nullptr);
     void set_suffix(int index, const QString& suffix);
+    // A symbol glyph (core/assets.h) in a column of its own before the row's text.
+    void set_icon(int index, char16_t glyph);
     text_row* row(int index);
     text_row* next(const text_row* r);
     int count() const { return count_; }
