@@ -30,6 +30,7 @@
 #include "widgets/param_tile.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
+#include "widgets/text_fit.h"
 #include "widgets/value_box.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_P(layout_ui, the_effect_title_keeps_clear_of_select_and_the_edit_mark) {
     ASSERT_TRUE(fx->edit_mark->isVisible());
     const param_tile::title_layout t = tile->title_fit();
     EXPECT_EQ(t.text, tile->title()) << "the whole title shows";
-    EXPECT_GE(t.font.pixelSize(), PARAM_TILE_TITLE_FLOOR_PX);
+    EXPECT_GE(t.font.pixelSize(), TEXT_FIT_FLOOR_PX);
     EXPECT_TRUE(apart("title and SELECT", t.rect, fx->select_label->geometry()));
     EXPECT_TRUE(apart("title and edit mark", t.rect, fx->edit_mark->geometry()));
     EXPECT_TRUE(QRect(0, 0, tile->width(), tile->value_area().top()).contains(t.rect));

@@ -22,6 +22,7 @@
 #include "values/value_parse.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
+#include "widgets/text_fit.h"
 
 namespace {
 
@@ -107,13 +108,12 @@ void device_button::paintEvent(QPaintEvent*) {
                {}});
     QRect text_area = rect().adjusted(ENTRY_PAD, 0, -ENTRY_PAD, 0);
     if (!name_.isEmpty()) {
-        p.setFont(font());
+        const text_fit_result shown = text_fit(name_, font(), text_area.width() / 2);
+        p.setFont(shown.font);
         p.setPen(rgb565(COLOR_WHITE));
-        const QString shown =
-            QFontMetrics(font()).elidedText(name_, Qt::ElideRight, text_area.width() / 2);
-        p.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter, shown);
-        text_area.setLeft(text_area.left() + QFontMetrics(font()).horizontalAdvance(shown) +
-                          ENTRY_GAP);
+        p.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter, shown.text);
+        text_area.setLeft(text_area.left() +
+                          QFontMetrics(shown.font).horizontalAdvance(shown.text) + ENTRY_GAP);
         p.setFont(font_get(ADDRESS_FONT));
         // Grey is lost on the green of the checked entry; black reads there.
         p.setPen(rgb565(isChecked() ? COLOR_BLACK : COLOR_GREY));

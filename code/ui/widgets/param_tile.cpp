@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kit/theme.h"
+#include "widgets/text_fit.h"
 
 param_tile::param_tile(QWidget* parent)
     : QAbstractButton(parent),
@@ -118,16 +119,9 @@ param_tile::title_layout param_tile::title_fit() const {
             right = std::min(right, r.left() - 1 - PARAM_TILE_MARK_GAP);
     }
     const int room = std::max(0, right - left + 1);
-    title_layout t{{}, font(), title_};
-    int w = QFontMetrics(t.font).horizontalAdvance(t.text);
-    for (int px = t.font.pixelSize(); w > room && px > PARAM_TILE_TITLE_FLOOR_PX;) {
-        t.font.setPixelSize(--px);
-        w = QFontMetrics(t.font).horizontalAdvance(t.text);
-    }
-    if (w > room) {
-        t.text = QFontMetrics(t.font).elidedText(t.text, Qt::ElideRight, room);
-        w = QFontMetrics(t.font).horizontalAdvance(t.text);
-    }
+    const text_fit_result fit = text_fit(title_, font(), room);
+    title_layout t{{}, fit.font, fit.text};
+    const int w = QFontMetrics(t.font).horizontalAdvance(t.text);
     const int h = std::min(band.height(), QFontMetrics(t.font).height());
     // Centred on the band when that clears the marks, else centred in the room.
     int x = band.left() + (band.width() - w) / 2;

@@ -22,8 +22,6 @@ inline constexpr int PARAM_TILE_BADGE_RIGHT = 21;
 inline constexpr int PARAM_TILE_BADGE_INSET = 4;
 // Space kept between the title, the badge and a mark.
 inline constexpr int PARAM_TILE_MARK_GAP = 2;
-// The smallest title font a crowded band shrinks to.
-inline constexpr int PARAM_TILE_TITLE_FLOOR_PX = 14;
 
 class param_tile : public QAbstractButton {
     Q_OBJECT
