@@ -75,8 +75,14 @@ class edit_model : public QObject {
     void clear();
     QWidget* selected() const;
 
-    // One step of the wheel or a step control: value_step of the selected parameter.
+    // One step of the wheel or a step control: value_step of the selected parameter, by its
+    // fine step while a fine encoder step is delivered (encoder_fine).
     void step(int delta);
+    // A wheel notch over member w: w is selected as a tap there selects it (a tab with its
+    // `item`; -1 keeps the tab's item), then the notch steps the selection through the encoder
+    // route, as the panel encoder would. Every member declares this for the wheel. While the
+    // surface is locked nothing is selected or stepped. True: the notch is taken.
+    bool wheel(QWidget* w, int item, int step, bool fine);
     // Long press on a send: toggles the on flag (bit 15) of the widget's level parameter.
     void toggle_on_flag(QWidget* w);
     // The pencil was tapped: the text entry over the widget's value, pre-filled bare.
@@ -91,6 +97,7 @@ class edit_model : public QObject {
 
   private:
     bool typeable(QWidget* w) const;
+    void free_selection();
 
     int block_;
     int index_ = 0;

@@ -1,5 +1,6 @@
 #include "values/value_step.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -72,6 +73,18 @@ uint16_t generic_step(int kind, uint16_t raw, int delta) {
     return value_from_display(kind, unscaled_of(kind, static_cast<int32_t>(s)));
 }
 
+// The fine step, by the descriptor's fine step; a value outside the descriptor's limits (a send
+// stepped above 0 dB along the fader's table) moves by one step, never back to the limit.
+uint16_t fine_step(int kind, uint16_t raw, int delta) {
+    const kind_info& info = kind_info_of(kind);
+    const int64_t now = scaled_of(kind, value_display(kind, raw));
+    const int64_t s = limited(now + int64_t{direction(delta)} * info.step,
+                              std::min<int64_t>(info.min, now), std::max<int64_t>(info.max, now));
+    const uint16_t next = value_from_display(kind, unscaled_of(kind, static_cast<int32_t>(s)));
+    const uint16_t kept = kind_behaviour_of(kind).kept_flags;
+    return static_cast<uint16_t>((next & ~kept) | (raw & kept));
+}
+
 // The plain step: along the kind's table where it has one, else by its fine step; flag bits the
 // kind keeps stay as they are.
 uint16_t plain_step(int kind, uint16_t raw, int delta) {
@@ -110,18 +123,24 @@ int nearest_index(const float* table, int n, double x) {
     return n - 1;
 }
 
-uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type) {
+uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type,
+                         bool fine) {
     const kind_behaviour& b = kind_behaviour_of(kind);
     if (b.effect_param)
         return effect_param_step(raw, delta, effect_param_max(effect_type, b.effect_param));
+    if (fine && b.fine_steps && mode == STEP_MODE_VALUE) return fine_step(kind, raw, delta);
     return b.step ? b.step(kind, raw, delta, mode) : plain_step(kind, raw, delta);
 }
 
-uint16_t value_step(int id, int delta, int mode) {
+bool value_has_fine_step(int kind) {
+    return kind_behaviour_of(kind).fine_steps;
+}
+
+uint16_t value_step(int id, int delta, int mode, bool fine) {
     if (id < 0 || id > PARAM_LAST) return 0;
     const int kind = param_kind(id);
     const uint16_t stored = param_get(id);
-    const uint16_t next = value_step_kind(kind, stored, delta, mode, strip_effect_type(id));
+    const uint16_t next = value_step_kind(kind, stored, delta, mode, strip_effect_type(id), fine);
     if (next != stored) param_set(id, next);
     return next;
 }
