@@ -73,16 +73,20 @@ uint16_t generic_step(int kind, uint16_t raw, int delta) {
     return value_from_display(kind, unscaled_of(kind, static_cast<int32_t>(s)));
 }
 
-// The fine step, by the descriptor's fine step; a value outside the descriptor's limits (a send
-// stepped above 0 dB along the fader's table) moves by one step, never back to the limit.
+// The fine step, by the descriptor's fine step, within the descriptor's limits or the ends of
+// the kind's table where they reach further (a send steps above 0 dB along the fader's table).
 uint16_t fine_step(int kind, uint16_t raw, int delta) {
     const kind_info& info = kind_info_of(kind);
+    const kind_behaviour& b = kind_behaviour_of(kind);
+    int64_t lo = info.min, hi = info.max;
+    if (!b.steps.empty()) {
+        lo = std::min<int64_t>(lo, scaled_of(kind, b.steps.front()));
+        hi = std::max<int64_t>(hi, scaled_of(kind, b.steps.back()));
+    }
     const int64_t now = scaled_of(kind, value_display(kind, raw));
-    const int64_t s = limited(now + int64_t{direction(delta)} * info.step,
-                              std::min<int64_t>(info.min, now), std::max<int64_t>(info.max, now));
+    const int64_t s = limited(now + int64_t{direction(delta)} * info.step, lo, hi);
     const uint16_t next = value_from_display(kind, unscaled_of(kind, static_cast<int32_t>(s)));
-    const uint16_t kept = kind_behaviour_of(kind).kept_flags;
-    return static_cast<uint16_t>((next & ~kept) | (raw & kept));
+    return static_cast<uint16_t>((next & ~b.kept_flags) | (raw & b.kept_flags));
 }
 
 // The plain step: along the kind's table where it has one, else by its fine step; flag bits the
