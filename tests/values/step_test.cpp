@@ -246,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(values_step, kinds_without_fine_steps_step_finely_as_they_step_plainly) {
     const int with_fine[] = {KIND_FADER, KIND_SEND, KIND_RATIO, KIND_BAND_Q};
     for (int kind = 0; kind < KIND_COUNT; ++kind) {
-        const bool fine = std::find(std::begin(with_fine), std::end(with_fine), kind) !=
-                          std::end(with_fine);
+        const bool fine =
+            std::find(std::begin(with_fine), std::end(with_fine), kind) != std::end(with_fine);
         EXPECT_EQ(value_has_fine_step(kind), fine) << "kind " << kind;
         if (fine) continue;
         for (uint16_t raw : {0, 1, 60, 100, 500, 1019, 1200, 0x807B, 0x8000 | 1100, 65535})
