@@ -127,8 +127,7 @@ int nearest_index(const float* table, int n, double x) {
     return n - 1;
 }
 
-uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type,
-                         bool fine) {
+uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type, bool fine) {
     const kind_behaviour& b = kind_behaviour_of(kind);
     if (b.effect_param)
         return effect_param_step(raw, delta, effect_param_max(effect_type, b.effect_param));
