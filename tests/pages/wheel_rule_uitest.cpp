@@ -239,12 +239,12 @@ const wheel_case CASES[] = {
     {"eq_high_pass_handle_steps_its_frequency",  // frequencies have no finer step
      [](wheel_screen& t) {
          open_input_with_gain(t);
-         set_shown(t.ch(CH_HP_FREQ), 500);
+         set_shown(t.ch(CH_HP_FREQ), 1000);
      },
      [](wheel_screen& t) { return graph_handle(t, t.input()->graph->hpf()); },
      [](wheel_screen& t) { return t.ch(CH_HP_FREQ); },
-     500,
-     {517, 502, 517, 502},
+     1000,
+     {1019, 990, 1019, 990},
      [](wheel_screen& t) -> QWidget* { return t.input()->tabs[STRIP_PAGE_TAB_HPF]; }},
     {"empty_space_steps_the_selected_tile",
      open_input_with_gain,
