@@ -20,6 +20,7 @@
 #include "host/host_window.h"
 #include "pages/dyn_editor.h"
 #include "pages/edit_model.h"
+#include "pages/effect_page.h"
 #include "pages/input_page.h"
 #include "values/value_format.h"
 #include "values/value_kinds.h"
@@ -270,6 +271,21 @@ const wheel_case CASES[] = {
      [](wheel_screen& t) -> QWidget* {
          return dyn_editor_of(t.input()->sub_host->current())->ratio;
      }},
+    {"effect_program_box_while_a_parameter_is_selected",  // programs have no finer step
+     [](wheel_screen& t) {
+         t.go(PAGE_EFX, 0);
+         set_shown(PARAM_EFFECT_PROGRAM_FIRST, 1);
+         click(effect_page_state_get()->param1);
+         t.settle();
+     },
+     [](wheel_screen&) {
+         param_tile* box = effect_page_state_get()->effect_box;
+         return spot{box, box->rect().center()};
+     },
+     [](wheel_screen&) { return PARAM_EFFECT_PROGRAM_FIRST; },
+     1,
+     {2, 1, 2, 1},
+     [](wheel_screen&) -> QWidget* { return effect_page_state_get()->effect_box; }},
 };
 
 // The ids whose stored values differ between two pictures of the table.
@@ -288,6 +304,7 @@ std::vector<uint16_t> table_now() {
 
 // The selected member of the editing model on screen: the dynamics editor's while it is up.
 QWidget* selection(wheel_screen& t) {
+    if (current_page_id() == PAGE_EFX) return effect_page_state_get()->model->selected();
     input_page_state* st = t.input();
     if (!st || current_page_id() != PAGE_INPUT) return nullptr;
     if (st->sub_host->isVisible()) return dyn_editor_of(st->sub_host->current())->model->selected();
