@@ -1,8 +1,9 @@
 #pragma once
 // The editing model the strip pages and their editors share: one widget of a page is selected
 // at a time (a radio group of parameter tiles, equaliser tabs and sliders), and the selected
-// parameter is changed by the wheel, by the plus and minus buttons (a held button repeats), by
-// dragging on the step pad, or by typing into the text entry opened from the pencil icon.
+// parameter is changed by the wheel (a notch over a member selects it first, as a tap does),
+// by the plus and minus buttons (a held button repeats), by dragging on the step pad, or by
+// typing into the text entry opened from the pencil icon.
 //
 // Which parameter a widget edits comes from param_map, a process-wide table of (widget,
 // sub-parameter) pairs; the model adds the strip's first id to the sub.
