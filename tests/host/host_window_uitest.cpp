@@ -12,6 +12,7 @@
 
 #include "app/ui_reset.h"
 #include "core/encoder.h"
+#include "core/wheel_route.h"
 
 namespace {
 
@@ -55,32 +56,52 @@ INSTANTIATE_TEST_SUITE_P(cases, host_window_wheel,
                                            wheel_case{"partial_notches_cancel", {60, -60, 60}, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The control under the pointer is offered each notch first; what it declines steps the
-// selected control as before.
-TEST(host_window, the_wheel_target_takes_a_notch_before_the_encoder) {
+// The control under the pointer (the nearest declared one at or above the widget there) is
+// offered each notch first, with the pointer in its coordinates and Ctrl as the fine flag; what
+// it declines, and every notch elsewhere, steps the selected control as before.
+TEST(host_window, the_control_under_the_pointer_takes_a_notch_before_the_encoder) {
     ui_state_reset();
-    std::vector<int> steps;
-    encoder_set_route([&](int, int step) { steps.push_back(step); });
+    std::vector<std::pair<int, bool>> steps;
+    encoder_set_route([&](int, int step) { steps.emplace_back(step, encoder_fine()); });
     host_window window;
-    auto* fader = new QLabel("fader", window.root());
+    auto* fader = new QWidget(window.root());
+    auto* knob = new QLabel("knob", fader);  // a part of the control, undeclared itself
     auto* name = new QLabel("name", window.root());
     window.root_layout()->addWidget(fader);
     window.root_layout()->addWidget(name);
-    std::vector<std::pair<QWidget*, int>> offered;
-    window.set_wheel_target([&](QWidget* under, int step) {
-        offered.emplace_back(under, step);
-        return under == fader;
+    struct offer {
+        int step;
+        bool fine;
+        QPoint at;
+        bool operator==(const offer&) const = default;
+    };
+    std::vector<offer> offered;
+    bool take = true;
+    wheel_handler_set(fader, [&](const wheel_notch& n) {
+        offered.push_back({n.step, n.fine, n.at});
+        return take;
     });
     window.show();
-    for (auto [w, delta] : {std::pair<QLabel*, int>{fader, 240}, {name, -120}}) {
-        const QPointF at(w->width() / 2.0, w->height() / 2.0);
-        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    knob->move(10, 20);
+    auto notch = [](QWidget* w, int delta, Qt::KeyboardModifiers mods) {
+        const QPointF at(3, 4);
+        QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &event);
-    }
-    const std::vector<std::pair<QWidget*, int>> expected = {{fader, 1}, {fader, 1}, {name, -1}};
+    };
+    notch(knob, 240, Qt::NoModifier);
+    notch(knob, -120, Qt::ControlModifier);
+    notch(name, -120, Qt::NoModifier);
+    take = false;
+    notch(knob, 120, Qt::ControlModifier);
+    const std::vector<offer> expected = {
+        {1, false, {13, 24}}, {1, false, {13, 24}}, {-1, true, {13, 24}}, {1, true, {13, 24}}};
     EXPECT_EQ(offered, expected);
-    EXPECT_EQ(steps, std::vector<int>{-1});
+    const std::vector<std::pair<int, bool>> passed = {{-1, false}, {1, true}};
+    EXPECT_EQ(steps, passed) << "the name's notch and the declined one reach the encoder";
+    EXPECT_FALSE(encoder_fine()) << "fine only while a step is delivered";
+    wheel_handler_set(fader, {});
+    EXPECT_FALSE(wheel_handler_has(fader));
     ui_state_reset();
 }
 

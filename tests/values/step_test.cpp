@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -203,6 +204,60 @@ INSTANTIATE_TEST_SUITE_P(
         step_row{"plain_top", KIND_PLAIN, 65535, 1, 0, 0, 65535},
         step_row{"setting_up", KIND_SETTING, 50, 1, 0, 0, 51}),
     row_name<step_row>);
+
+// A fine step (Ctrl on the wheel) walks the descriptor's fine step where the table is coarser:
+// levels by 0.1 dB up to the table's +10 dB, ratios by 0.1, Q by 0.01. Flag modes and kinds
+// without fine steps step as without it.
+struct fine_row {
+    const char* name;
+    int kind;
+    uint16_t raw;
+    int delta;
+    int mode;
+    uint16_t result;
+};
+
+class fine_rows : public testing::TestWithParam<fine_row> {};
+
+TEST_P(fine_rows, gives_new_raw_value) {
+    const fine_row& row = GetParam();
+    EXPECT_EQ(value_step_kind(row.kind, row.raw, row.delta, row.mode, 0, true), row.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    values_step, fine_rows,
+    testing::Values(fine_row{"fader_unity_up_a_tenth", KIND_FADER, 1200, 1, 0, 1201},
+                    fine_row{"fader_minus_10_down_a_tenth", KIND_FADER, 1100, -1, 0, 1099},
+                    fine_row{"fader_off_up_a_tenth", KIND_FADER, 0, 1, 0, 1},
+                    fine_row{"fader_top_stays", KIND_FADER, 1300, 1, 0, 1300},
+                    fine_row{"fader_keeps_flags", KIND_FADER, 0xC000 | 1100, 1, 0, 0xC001 | 1100},
+                    fine_row{"fader_flag_mode_as_coarse", KIND_FADER, 1100, 1, 2, 0x8000 | 1100},
+                    fine_row{"send_above_0_db", KIND_SEND, 1200, 1, 0, 1201},
+                    fine_row{"send_top_is_plus_10", KIND_SEND, 1300, 1, 0, 1300},
+                    fine_row{"ratio_4_down_a_tenth", KIND_RATIO, 40, -1, 0, 39},
+                    fine_row{"ratio_top_stays", KIND_RATIO, 200, 1, 0, 200},
+                    fine_row{"q_1_up_a_hundredth", KIND_BAND_Q, 100, 1, 0, 101},
+                    fine_row{"q_bottom_stays", KIND_BAND_Q, 60, -1, 0, 60},
+                    fine_row{"band_frequency_walks_its_table", KIND_BAND_FREQ, 1019, 1, 0, 1050},
+                    fine_row{"threshold_half_db_as_coarse", KIND_THRESHOLD, 0x807B, 1, 0, 0x8078},
+                    fine_row{"pan_one_step_as_coarse", KIND_PAN, 100, 1, 0, 101}),
+    row_name<fine_row>);
+
+TEST(values_step, kinds_without_fine_steps_step_finely_as_they_step_plainly) {
+    const int with_fine[] = {KIND_FADER, KIND_SEND, KIND_RATIO, KIND_BAND_Q};
+    for (int kind = 0; kind < KIND_COUNT; ++kind) {
+        const bool fine =
+            std::find(std::begin(with_fine), std::end(with_fine), kind) != std::end(with_fine);
+        EXPECT_EQ(value_has_fine_step(kind), fine) << "kind " << kind;
+        if (fine) continue;
+        for (uint16_t raw : {0, 1, 60, 100, 500, 1019, 1200, 0x807B, 0x8000 | 1100, 65535})
+            for (int delta : {-1, 1})
+                for (int mode : {0, 1, 2})
+                    EXPECT_EQ(value_step_kind(kind, raw, delta, mode, 1, true),
+                              value_step_kind(kind, raw, delta, mode, 1, false))
+                        << "kind " << kind << " raw " << raw << " delta " << delta;
+    }
+}
 
 struct position_row {
     const char* name;

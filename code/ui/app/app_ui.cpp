@@ -12,7 +12,6 @@
 #include "model/strip_model.h"
 #include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
-#include "pages/layer_page.h"
 #include "pages/page_framework.h"
 #include "platform/wake.h"
 #include "protocol/engine.h"
@@ -43,7 +42,6 @@ void build_ui(host_window* window) {
     window->root_layout()->addWidget(root, 1);
     page_root_set(root);
     encoder_set_route(page_encoder);
-    window->set_wheel_target(layer_page_wheel);
     nav_to(PAGE_HOME, 0);
     app.ui_ready = 1;
 }

@@ -5,10 +5,19 @@ std::function<void(int, int)>& route() {
     static std::function<void(int, int)> r;
     return r;
 }
+bool fine_now = false;
 }  // namespace
 
-void encoder_step(int source, int step) {
-    if (route()) route()(source, step);
+void encoder_step(int source, int step, bool fine) {
+    if (!route()) return;
+    const bool outer = fine_now;
+    fine_now = fine;
+    route()(source, step);
+    fine_now = outer;
+}
+
+bool encoder_fine() {
+    return fine_now;
 }
 
 void encoder_set_route(std::function<void(int, int)> r) { route() = std::move(r); }

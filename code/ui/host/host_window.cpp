@@ -17,6 +17,7 @@
 
 #include "core/app_state.h"
 #include "core/encoder.h"
+#include "core/wheel_route.h"
 
 int wheel_take_notches(int& units, int delta) {
     units += delta;
@@ -114,7 +115,7 @@ host_window::host_window(QWidget* parent) : QWidget(parent) {
         QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     });
 
-    // The wheel is one global stepping control, whatever widget is under the pointer.
+    // The wheel is seen before any widget: the control under the pointer or the selected one.
     qApp->installEventFilter(this);
 }
 
@@ -233,10 +234,6 @@ void host_window::closeEvent(QCloseEvent* event) {
     QApplication::quit();
 }
 
-void host_window::set_wheel_target(std::function<bool(QWidget*, int)> target) {
-    wheel_target_ = std::move(target);
-}
-
 void host_window::toggle_full_screen() {
     if (isFullScreen())
         showNormal();
@@ -249,11 +246,14 @@ bool host_window::is_ours(const QWidget* w) const {
 }
 
 // The widget of the screen at a point of `watched`: through the scaling for the view itself.
-QWidget* host_window::under_pointer(QWidget* watched, QPointF at) const {
+QWidget* host_window::under_pointer(QWidget* watched, QPointF at, QPoint* local) const {
+    *local = at.toPoint();
     if (!view_ || watched != view_->viewport()) return watched;
     const QPoint in_screen = view_->mapToScene(at.toPoint()).toPoint();
     QWidget* w = surface_->childAt(in_screen);
-    return w ? w : surface_;
+    if (!w) w = surface_;
+    *local = w->mapFrom(surface_, in_screen);
+    return w;
 }
 
 bool host_window::eventFilter(QObject* watched, QEvent* event) {
@@ -269,10 +269,12 @@ bool host_window::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!is_ours(w)) return false;
     auto* we = static_cast<QWheelEvent*>(event);
-    QWidget* under = under_pointer(w, we->position());
+    QPoint at;
+    QWidget* under = under_pointer(w, we->position(), &at);
     int notches = wheel_take_notches(wheel_units_, we->angleDelta().y());
     const int step = notches > 0 ? +1 : -1;
+    const bool fine = we->modifiers().testFlag(Qt::ControlModifier);
     for (int i = 0; i < std::abs(notches); ++i)
-        if (!wheel_target_ || !wheel_target_(under, step)) encoder_step(0, step);
+        if (!wheel_offer(under, at, step, fine)) encoder_step(0, step, fine);
     return true;
 }

@@ -14,7 +14,8 @@ class QVBoxLayout;
 // black, so pages look as designed on small panels, large monitors and high-density displays
 // (painted at the window's resolution, not as a stretched bitmap); pointer, wheel and keys
 // land where the picture shows them. It owns the root column (global bar above the page host)
-// and turns every wheel notch inside it into an encoder step.
+// and hands every wheel notch inside it to the control under the pointer (core/wheel_route.h),
+// else as an encoder step to the selected control; Ctrl held makes the notch a fine one.
 class host_window : public QWidget {
     Q_OBJECT
   public:
@@ -29,9 +30,6 @@ class host_window : public QWidget {
     void show_by_screen_size();
     // Full screen and back (F11).
     void toggle_full_screen();
-    // Offered each wheel notch first, with the widget under the pointer; when it returns
-    // false (or none is set) the notch goes on as an encoder step.
-    void set_wheel_target(std::function<bool(QWidget* under, int step)> target);
 
     // The 1280 x 800 screen that overlays are raised on, and the root column inside it that
     // the user interface is built into.
@@ -58,7 +56,8 @@ class host_window : public QWidget {
     bool scaled() const;
     void make_view();
     void painted();
-    QWidget* under_pointer(QWidget* watched, QPointF at) const;
+    // The widget of the screen at `at` (in `watched`), with `at` mapped into it.
+    QWidget* under_pointer(QWidget* watched, QPointF at, QPoint* local) const;
 
     QGraphicsScene* scene_ = nullptr;
     QGraphicsView* view_ = nullptr;
@@ -69,7 +68,6 @@ class host_window : public QWidget {
     double scale_ = 1.0;
     bool painted_ = false;
     int wheel_units_ = 0;
-    std::function<bool(QWidget*, int)> wheel_target_;
     QElapsedTimer last_frame_;
     QTimer* frame_timer_;
 };

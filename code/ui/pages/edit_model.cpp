@@ -7,6 +7,8 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "core/encoder.h"
+#include "core/wheel_route.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_style.h"
 #include "kit/press_watch.h"
@@ -100,6 +102,13 @@ namespace {
 constexpr int FILTER_ITEM_FREQ = 0;
 constexpr int FILTER_ITEM_SLOPE = 2;
 
+// The item row of a tab under `at`, -1 over its title.
+int item_at(const value_box* box, QPoint at) {
+    for (int i = 0; i < VALUE_BOX_ITEMS; ++i)
+        if (value_box_item_area(box, i).contains(at)) return i;
+    return -1;
+}
+
 // Display pixels of a widget-local rectangle.
 QRect on_screen(QWidget* w, const QRect& r) {
     QWidget* screen = ui_screen();
@@ -112,13 +121,29 @@ QRect on_screen(QWidget* w, const QRect& r) {
 edit_model::edit_model(QObject* owner, int block) : QObject(owner), block_(block) {}
 
 edit_model::~edit_model() {
+    free_selection();
+}
+
+// The members that outlive the group take no more wheel notches through it.
+void edit_model::free_selection() {
+    if (!selection_) return;
+    int count = 0;
+    for (QWidget* w : radio_group_members(selection_, &count))
+        if (w) wheel_handler_set(w, {});
     radio_group_free(selection_);
+    selection_ = nullptr;
 }
 
 void edit_model::set_members(const std::vector<QWidget*>& members) {
-    radio_group_free(selection_);
+    free_selection();
     selection_ = radio_group_create(members.data(), static_cast<int>(members.size()));
     radio_group_set_handler(selection_, [this](radio_group*, QWidget* w) { select(w); });
+    for (QWidget* w : members) {
+        wheel_handler_set(w, [this, w](const wheel_notch& n) {
+            const edit_tab* t = tab_of(w);
+            return wheel(w, t ? item_at(t->box, n.at) : -1, n.step, n.fine);
+        });
+    }
 }
 
 void edit_model::add_tab(const edit_tab& tab) {
@@ -188,7 +213,21 @@ void edit_model::clear() {
 
 void edit_model::step(int delta) {
     if (!selected() || selected_id <= 0) return;
-    value_step(resolve(static_cast<uint16_t>(selected_id)), delta, step_mode);
+    value_step(resolve(static_cast<uint16_t>(selected_id)), delta, step_mode, encoder_fine());
+}
+
+bool edit_model::wheel(QWidget* w, int item, int step, bool fine) {
+    if (surface_locked() || !selection_ || !w) return true;
+    const edit_tab* t = tab_of(w);
+    const int shown_item = t ? value_box_selected(t->box) : -1;
+    if (t && item < 0) item = shown_item < 0 ? FILTER_ITEM_FREQ : shown_item;
+    if (selected() != w || item != shown_item) {
+        if (t) value_box_select(t->box, item);
+        radio_group_select(selection_, w);
+        select(w);
+    }
+    encoder_step(0, step, fine);
+    return true;
 }
 
 void edit_model::toggle_on_flag(QWidget* w) {

@@ -1,8 +1,9 @@
 #pragma once
 // The editing model the strip pages and their editors share: one widget of a page is selected
 // at a time (a radio group of parameter tiles, equaliser tabs and sliders), and the selected
-// parameter is changed by the wheel, by the plus and minus buttons (a held button repeats), by
-// dragging on the step pad, or by typing into the text entry opened from the pencil icon.
+// parameter is changed by the wheel (a notch over a member selects it first, as a tap does),
+// by the plus and minus buttons (a held button repeats), by dragging on the step pad, or by
+// typing into the text entry opened from the pencil icon.
 //
 // Which parameter a widget edits comes from param_map, a process-wide table of (widget,
 // sub-parameter) pairs; the model adds the strip's first id to the sub.
@@ -76,8 +77,14 @@ class edit_model : public QObject {
     void clear();
     QWidget* selected() const;
 
-    // One step of the wheel or a step control: value_step of the selected parameter.
+    // One step of the wheel or a step control: value_step of the selected parameter, by its
+    // fine step while a fine encoder step is delivered (encoder_fine).
     void step(int delta);
+    // A wheel notch over member w: w is selected as a tap there selects it (a tab with its
+    // `item`; -1 keeps the tab's item), then the notch steps the selection through the encoder
+    // route, as the panel encoder would. Every member declares this for the wheel. While the
+    // surface is locked nothing is selected or stepped. True: the notch is taken.
+    bool wheel(QWidget* w, int item, int step, bool fine);
     // Long press on a send: toggles the on flag (bit 15) of the widget's level parameter.
     void toggle_on_flag(QWidget* w);
     // The pencil was tapped: the text entry over the widget's value, pre-filled bare.
@@ -94,6 +101,7 @@ class edit_model : public QObject {
     bool typeable(QWidget* w) const;
     // What the user calls the typed value of w: the tile's title, or the tab item's name.
     QString typed_noun(QWidget* w) const;
+    void free_selection();
 
     int block_;
     int index_ = 0;

@@ -462,23 +462,3 @@ layer_page_state* layer_page_state_get() {
 void layer_page_refresh_names() {
     if (layer_page_state* st = layer_page_state_get()) st->refresh_names();
 }
-
-bool layer_page_wheel(QWidget* under, int step) {
-    layer_page_state* st = layer_page_state_get();
-    if (!st || !under || current_page().second != the_page) return false;
-    for (channel_strip* s : st->layers[st->shown_layer].strips) {
-        if (!s->isAncestorOf(under)) continue;
-        const int type = code_type(s->tag()), n = code_index(s->tag());
-        if (under == s->strip_fader() || s->strip_fader()->isAncestorOf(under)) {
-            value_step(param_id(type, n, subs_of(type).fader), step, STEP_MODE_VALUE);
-            return true;
-        }
-        if (type == STRIP_CHANNEL && s->pan_slider() &&
-            (under == s->pan_slider() || s->pan_slider()->isAncestorOf(under))) {
-            value_step(param_id(type, n, CH_PAN), step, STEP_MODE_VALUE);
-            return true;
-        }
-        return false;
-    }
-    return false;
-}

@@ -63,8 +63,3 @@ QWidget* layer_page_get();
 layer_page_state* layer_page_state_get();
 // Names of the strips again (custom names arrived, or the language changed).
 void layer_page_refresh_names();
-
-// A wheel notch over `under` (step +1 away from the user): over a strip's fader on the shown
-// layer page it moves that fader one step of the level table, over a channel's pan slider one
-// pan step. Returns false, taking nothing, anywhere else.
-bool layer_page_wheel(QWidget* under, int step);

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/lang.h"
+#include "core/wheel_route.h"
 #include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "values/eq_math.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr int TAB_HPF = STRIP_PAGE_TAB_HPF;
 constexpr int TAB_LPF = STRIP_PAGE_TAB_LPF;
 constexpr int TAB_BAND = STRIP_PAGE_TAB_BAND;
+// The tab items a notch over a graph handle edits.
+constexpr int FILTER_ITEM_FREQ = 0;
+constexpr int BAND_ITEM_Q = 2;
 
 // The sub-page the host shows, on screen or not.
 std::pair<const page_desc*, QWidget*> sub_page(strip_page_state* st) {
@@ -181,6 +185,20 @@ void strip_page_state::connect_frame() {
     QObject::connect(reset, &QAbstractButton::clicked, this, [this] { click_reset(); });
     QObject::connect(bypass, &QAbstractButton::clicked, this, [this] { click_bypass(); });
     QObject::connect(back, &image_view::clicked, this, [this] { strip_return_go(back_to); });
+    wheel_handler_set(graph, [this](const wheel_notch& n) { return wheel_on_graph(n); });
+}
+
+// A notch over a handle edits its tab as a drag there selects it: a band's Q (what a drag
+// cannot change), a filter's frequency. Elsewhere on the graph the notch goes on.
+bool strip_page_state::wheel_on_graph(const wheel_notch& n) {
+    const eq_band* band = graph->handle_at(n.at);
+    if (!band) return false;
+    int tab = band == graph->hpf() ? TAB_HPF : band == graph->lpf() ? TAB_LPF : -1;
+    for (int b = 0; b < subs.bands && tab < 0; ++b)
+        if (graph->band(b) == band) tab = TAB_BAND + b;
+    if (tab < 0 || tab >= static_cast<int>(tabs.size())) return false;
+    const int item = tab >= TAB_BAND ? BAND_ITEM_Q : FILTER_ITEM_FREQ;
+    return model->wheel(tabs[static_cast<size_t>(tab)], item, n.step, n.fine);
 }
 
 void strip_page_state::add_eq_tabs() {

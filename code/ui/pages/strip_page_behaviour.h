@@ -15,6 +15,7 @@
 #include "protocol/param_table.h"
 
 class fader;
+struct wheel_notch;
 
 inline constexpr int STRIP_PAGE_NO_SUB = -1;
 
@@ -82,6 +83,7 @@ class strip_page_state : public QObject, public strip_page_frame {
     void strip_action(int action);
     void rename();
     void graph_changed(eq_band* band);
+    bool wheel_on_graph(const wheel_notch& n);
     void click_reset();
     void click_bypass();
     void on_param(uint16_t id, uint16_t value, bool from_device);

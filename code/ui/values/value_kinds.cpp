@@ -45,6 +45,7 @@ constexpr std::array<kind_behaviour, KIND_COUNT> BEHAVIOURS = [] {
         .text = text_ratio,
         .read = read_ratio,
         .steps = ratio_steps,
+        .fine_steps = true,  // 0.1 all the way up
     };
     t[KIND_RELEASE] = t[KIND_ATTACK];
     t[KIND_MAKEUP] = {
@@ -58,6 +59,7 @@ constexpr std::array<kind_behaviour, KIND_COUNT> BEHAVIOURS = [] {
     };
     t[KIND_FADER] = t[KIND_MAKEUP];
     t[KIND_FADER].steps = level_steps;
+    t[KIND_FADER].fine_steps = true;  // 0.1 dB
     t[KIND_SEND] = t[KIND_FADER];  // the fader's table, so a step may take a send above 0 dB
     t[KIND_SEND].in_range = in_range_of_fader;
     t[KIND_HP_SHAPE] = {
@@ -93,6 +95,7 @@ constexpr std::array<kind_behaviour, KIND_COUNT> BEHAVIOURS = [] {
         .from_display = from_display_hundredths,
         .read = read_number,
         .steps = q_steps,
+        .fine_steps = true,  // 0.01
     };
     t[KIND_EFFECT_TYPE] = {.text = text_effect_type, .names = names_whole_range};
     t[KIND_EFFECT_PARAM1] = {.effect_param = 1};

@@ -30,6 +30,9 @@ struct kind_behaviour {
     bool (*in_range)(int kind, uint16_t raw) = nullptr;
     // Musically spaced values that steps walk, ascending, in display units.
     std::span<const float> steps{};
+    // Whether a fine step (Ctrl on the wheel) walks the descriptor's fine step instead of
+    // `steps`: where the table is coarser than the fine step and the word holds it evenly.
+    bool fine_steps = false;
     // Bits of the stored word that typing and stepping keep.
     uint16_t kept_flags = 0;
     // 0 or 1: a filter shape word of the high-pass or the low-pass side; -1 for other kinds.

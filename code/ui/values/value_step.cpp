@@ -1,5 +1,6 @@
 #include "values/value_step.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -72,6 +73,22 @@ uint16_t generic_step(int kind, uint16_t raw, int delta) {
     return value_from_display(kind, unscaled_of(kind, static_cast<int32_t>(s)));
 }
 
+// The fine step, by the descriptor's fine step, within the descriptor's limits or the ends of
+// the kind's table where they reach further (a send steps above 0 dB along the fader's table).
+uint16_t fine_step(int kind, uint16_t raw, int delta) {
+    const kind_info& info = kind_info_of(kind);
+    const kind_behaviour& b = kind_behaviour_of(kind);
+    int64_t lo = info.min, hi = info.max;
+    if (!b.steps.empty()) {
+        lo = std::min<int64_t>(lo, scaled_of(kind, b.steps.front()));
+        hi = std::max<int64_t>(hi, scaled_of(kind, b.steps.back()));
+    }
+    const int64_t now = scaled_of(kind, value_display(kind, raw));
+    const int64_t s = limited(now + int64_t{direction(delta)} * info.step, lo, hi);
+    const uint16_t next = value_from_display(kind, unscaled_of(kind, static_cast<int32_t>(s)));
+    return static_cast<uint16_t>((next & ~b.kept_flags) | (raw & b.kept_flags));
+}
+
 // The plain step: along the kind's table where it has one, else by its fine step; flag bits the
 // kind keeps stay as they are.
 uint16_t plain_step(int kind, uint16_t raw, int delta) {
@@ -110,18 +127,23 @@ int nearest_index(const float* table, int n, double x) {
     return n - 1;
 }
 
-uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type) {
+uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type, bool fine) {
     const kind_behaviour& b = kind_behaviour_of(kind);
     if (b.effect_param)
         return effect_param_step(raw, delta, effect_param_max(effect_type, b.effect_param));
+    if (fine && b.fine_steps && mode == STEP_MODE_VALUE) return fine_step(kind, raw, delta);
     return b.step ? b.step(kind, raw, delta, mode) : plain_step(kind, raw, delta);
 }
 
-uint16_t value_step(int id, int delta, int mode) {
+bool value_has_fine_step(int kind) {
+    return kind_behaviour_of(kind).fine_steps;
+}
+
+uint16_t value_step(int id, int delta, int mode, bool fine) {
     if (id < 0 || id > PARAM_LAST) return 0;
     const int kind = param_kind(id);
     const uint16_t stored = param_get(id);
-    const uint16_t next = value_step_kind(kind, stored, delta, mode, strip_effect_type(id));
+    const uint16_t next = value_step_kind(kind, stored, delta, mode, strip_effect_type(id), fine);
     if (next != stored) param_set(id, next);
     return next;
 }

@@ -29,12 +29,17 @@ int nearest_index(const float* table, int n, double x);
 
 // Raw value after one step of a raw value of the kind. Only the sign of delta counts
 // (0 steps up), except for effect parameters, which move by the whole delta, and for the
-// filter shape. effect_type is the strip's effect type (effect parameters only).
-uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type);
+// filter shape. effect_type is the strip's effect type (effect parameters only). A fine step
+// of a value (mode STEP_MODE_VALUE) whose kind has fine steps moves by the descriptor's fine
+// step instead of along the table; other kinds step as without it.
+uint16_t value_step_kind(int kind, uint16_t raw, int delta, int mode, int effect_type,
+                         bool fine = false);
+// Whether a fine step of the kind differs from its plain step.
+bool value_has_fine_step(int kind);
 
 // Steps parameter id and writes the result with param_set when it differs from the stored
 // value; returns the result.
-uint16_t value_step(int id, int delta, int mode);
+uint16_t value_step(int id, int delta, int mode, bool fine = false);
 
 // Position 0..100 of a raw value on its kind's range (arcs and bars).
 int value_position(int kind, uint16_t raw);

@@ -302,20 +302,23 @@ void eq_graph::mousePressEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    const QPoint at = e->position().toPoint();
+    selected_ = handle_at(e->position().toPoint());
+    dragging_ = selected_ != nullptr;
+    update();
+    // Only a handle takes the press; elsewhere it goes on to the container.
+    if (!selected_)
+        e->ignore();
+    else
+        e->accept();
+}
+
+eq_band* eq_graph::handle_at(QPoint at) const {
     const std::vector<eq_band*> order = handle_order();
     std::vector<eq_point> centers;
     for (const eq_band* b : order)
         centers.push_back(handle_center(*b));
     const int hit = eq_plot_hit(plot_, centers, at.x(), at.y());
-    selected_ = hit >= 0 ? order[static_cast<size_t>(hit)] : nullptr;
-    dragging_ = hit >= 0;
-    update();
-    // Only a handle takes the press; elsewhere it goes on to the container.
-    if (hit < 0)
-        e->ignore();
-    else
-        e->accept();
+    return hit >= 0 ? order[static_cast<size_t>(hit)] : nullptr;
 }
 
 void eq_graph::mouseMoveEvent(QMouseEvent* e) {

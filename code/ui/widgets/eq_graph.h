@@ -53,6 +53,9 @@ class eq_graph : public QWidget {
     std::span<const eq_grid_entry> y_grid() const { return y_grid_; }
     // Centre of a band's handle in widget coordinates.
     eq_point handle_center(const eq_band& band) const;
+    // The band whose handle is under `at` (widget coordinates; the one a press there takes),
+    // or null.
+    eq_band* handle_at(QPoint at) const;
     const eq_band* selected() const { return selected_; }
     bool dragging() const { return dragging_; }
     bool recompute_pending() const { return scheduled_; }

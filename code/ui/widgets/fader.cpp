@@ -3,10 +3,16 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "core/assets.h"
+#include "core/wheel_route.h"
 #include "kit/paint_util.h"
 #include "kit/theme.h"
+#include "protocol/param_kinds.h"
+#include "values/value_format.h"
+#include "values/value_parse.h"
+#include "values/value_step.h"
 
 namespace {
 
@@ -30,6 +36,21 @@ fader::fader(QWidget* parent)
       border_color_(palette_lighten(PALETTE_GREY, 2)) {
     fader_mark_positions();
     set_knob_image(FADER_DEFAULT_KNOB);
+    wheel_handler_set(this, [this](const wheel_notch& n) { return wheel_step(n.step, n.fine); });
+}
+
+// A notch moves the level as a drag would (valueChanged, the page's write path): one entry of
+// the fader's level table, or 0.1 dB when fine. Held while dragged or disabled.
+bool fader::wheel_step(int step, bool fine) {
+    if (dragging_ || !isEnabled()) return true;
+    const uint16_t raw = value_from_display(KIND_FADER, value_ / 10.0);
+    const uint16_t next = value_step_kind(KIND_FADER, raw, step, STEP_MODE_VALUE, 0, fine);
+    const auto v = static_cast<int32_t>(std::lround(value_display(KIND_FADER, next) * 10));
+    if (v == value_) return true;
+    value_ = v;
+    emit valueChanged(value_);
+    update();
+    return true;
 }
 
 void fader::set_knob_image(const QString& path) {

@@ -65,6 +65,7 @@ class fader : public QWidget {
   private:
     void relayout();
     void press_lost();
+    bool wheel_step(int step, bool fine);
 
     QString knob_path_;
     QPixmap knob_;

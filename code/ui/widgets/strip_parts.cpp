@@ -9,6 +9,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include "core/wheel_route.h"
 #include "kit/click_tracker.h"
 #include "kit/theme.h"
 
@@ -237,6 +238,19 @@ void strip_button::paintEvent(QPaintEvent*) {
 
 strip_slider::strip_slider(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
+    wheel_handler_set(this, [this](const wheel_notch& n) { return wheel_step(n.step); });
+}
+
+// A notch moves the value one unit (one pan step) as a drag would; a fine notch the same, as
+// the unit is the finest step. An invisible slider takes nothing.
+bool strip_slider::wheel_step(int step) {
+    if (invisible_ || !isEnabled()) return false;
+    const int v = std::clamp(value_ + (step > 0 ? 1 : -1), min_, max_);
+    if (v == value_) return true;
+    value_ = v;
+    update();
+    emit valueChanged(value_);
+    return true;
 }
 
 void strip_slider::set_range(int min, int max) {

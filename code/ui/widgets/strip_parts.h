@@ -132,6 +132,7 @@ class strip_slider : public QAbstractButton {
 
   private:
     void drag_to(int x);
+    bool wheel_step(int step);
     int min_ = -100;
     int max_ = 100;
     int value_ = 0;

@@ -9,6 +9,7 @@
 
 #include "core/assets.h"
 #include "core/clock.h"
+#include "core/wheel_route.h"
 #include "kit/paint_util.h"
 #include "kit/theme.h"
 
@@ -41,6 +42,19 @@ text_list::text_list(QWidget* parent) : QWidget(parent), text_color_(rgb565(COLO
     row_h_ = QFontMetrics(font()).height();
     first_row_ = rows_.end();
     cursor_ = rows_.end();
+    wheel_handler_set(this, [this](const wheel_notch& n) {
+        wheel_scroll(n.step, n.fine);
+        return true;
+    });
+}
+
+// A notch away from the user shows earlier rows: three rows, or one when fine. The list takes
+// its notches at either end too, so nothing behind it moves.
+void text_list::wheel_scroll(int step, bool fine) {
+    if (dragging_) return;
+    anim_.stop();
+    const int rows = fine ? 1 : TEXT_LIST_WHEEL_ROWS;
+    scroll_by((step > 0 ? 1 : -1) * rows * row_h_);
 }
 
 void text_list::set_row_height(int h) {

@@ -23,6 +23,8 @@ inline constexpr uint32_t TEXT_LIST_SHORT_SETTLE_MS = 500;
 // Momentum glide after a flick; its speed is measured in pixels per input period.
 inline constexpr uint32_t TEXT_LIST_GLIDE_MS = 1000;
 inline constexpr uint32_t TEXT_LIST_VELOCITY_PERIOD_MS = 30;
+// Rows one wheel notch scrolls (a fine notch: one).
+inline constexpr int TEXT_LIST_WHEEL_ROWS = 3;
 // Text inset from the left edge of a row.
 inline constexpr int TEXT_LIST_TEXT_X = 4;
 inline constexpr int TEXT_LIST_SEPARATOR_OPA = 102;
@@ -98,6 +100,7 @@ class text_list : public QWidget {
     void note_motion(int y);
     int32_t velocity() const;
     int row_at(QPoint p) const;
+    void wheel_scroll(int step, bool fine);
 
     activate_fn on_activate_;
     std::list<text_row> rows_;
