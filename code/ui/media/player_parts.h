@@ -23,6 +23,7 @@ struct player_globals {
     bool scan_blocked = false;
     bool disk_present = false;
     bool recording = false;
+    bool dot_lit = false;  // the record dot's blink phase
     bool lock_held = false;
     ui_timer_id blink_timer = 0;
     ui_timer_id lock_timer = 0;
@@ -78,6 +79,8 @@ void on_extra_status(int a, int b, int c, uint32_t x, uint32_t y);
 
 // ---- Recorder (player_recorder.cpp) ----
 void build_recorder_panel(player_page_state* st, QWidget* p);
+// The record dot lit (recording, blink on) or dim.
+void set_record_dot(player_page_state* st, bool lit);
 void on_sub_state(int sub);
 
 // ---- Bluetooth (player_bluetooth.cpp) ----

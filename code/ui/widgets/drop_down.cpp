@@ -1,0 +1,261 @@
+#include "widgets/drop_down.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+#include "kit/kit_layout.h"
+#include "kit/theme.h"
+#include "kit/ui_screen.h"
+
+namespace {
+
+constexpr int BOX_RADIUS = 4;
+constexpr int LIST_RADIUS = 6;
+constexpr int LIST_OPA = 229;
+constexpr int SHADOW_BLUR = 20;
+constexpr int SHADOW_OFFSET = 4;
+constexpr int SEPARATOR_OPA = 102;
+
+// The screen the list opens on: the surface, else the box's own window.
+QWidget* screen_of(QWidget* box) {
+    QWidget* s = ui_screen();
+    return s && s->isAncestorOf(box) ? s : box->window();
+}
+
+}  // namespace
+
+// The open list: its entries, the one held under the finger and the chosen one.
+class drop_down_list final : public QWidget {
+  public:
+    drop_down_list(drop_down* box, QWidget* parent) : QWidget(parent), box_(box) {
+        setFont(box->list_font_);
+    }
+
+    QRect entry(int i) const {
+        return {DROP_DOWN_LIST_PAD, DROP_DOWN_LIST_PAD + i * DROP_DOWN_ROW_HEIGHT,
+                width() - 2 * DROP_DOWN_LIST_PAD, DROP_DOWN_ROW_HEIGHT};
+    }
+    int entry_at(QPoint at) const {
+        for (int i = 0; i < box_->count(); ++i)
+            if (entry(i).contains(at)) return i;
+        return -1;
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QColor bg = rgb565(COLOR_CONTROL);
+        bg.setAlpha(LIST_OPA);
+        p.setPen(QPen(rgb565(COLOR_TILE_BORDER), 1));
+        p.setBrush(bg);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), LIST_RADIUS, LIST_RADIUS);
+        QColor rule = rgb888(PALETTE_SHADES[PALETTE_GREY][0]);
+        rule.setAlpha(SEPARATOR_OPA);
+        for (int i = 0; i < box_->count(); ++i) {
+            const QRect r = entry(i);
+            if (i == box_->current() || i == held_) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(i == held_ ? rgb565(COLOR_BUTTON) : rgb565(COLOR_ROW_SELECTED));
+                p.drawRoundedRect(r, BOX_RADIUS, BOX_RADIUS);
+            }
+            if (i + 1 < box_->count()) p.fillRect(r.left(), r.bottom(), r.width(), 1, rule);
+            p.setPen(rgb565(COLOR_WHITE));
+            const QRect text = r.adjusted(DROP_DOWN_TEXT_PAD, 0, -DROP_DOWN_TEXT_PAD, 0);
+            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       fontMetrics().elidedText(box_->item_text(i), Qt::ElideRight, text.width()));
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        held_ = entry_at(e->position().toPoint());
+        update();
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        // Sliding off the entry lets it go: the release then picks nothing.
+        if (held_ >= 0 && !entry(held_).contains(e->position().toPoint())) {
+            held_ = -1;
+            update();
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const int i = held_;
+        held_ = -1;
+        update();
+        if (i >= 0 && entry(i).contains(e->position().toPoint())) box_->pick(i);
+    }
+
+  private:
+    drop_down* box_;
+    int held_ = -1;
+};
+
+namespace {
+
+// Covers the screen while the list is open: a tap outside the list closes it.
+class drop_down_layer final : public QWidget {
+  public:
+    drop_down_layer(drop_down* box, QWidget* screen) : QWidget(nullptr), box_(box) {
+        obj_add_floating(this, screen);
+        setGeometry(screen->rect());
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        e->accept();
+        if (box_) box_->close();
+    }
+
+  private:
+    QPointer<drop_down> box_;
+};
+
+}  // namespace
+
+drop_down::drop_down(QWidget* parent) : QWidget(parent), list_font_(font()) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+drop_down::~drop_down() {
+    delete layer_.data();
+}
+
+void drop_down::set_items(const QStringList& items) {
+    items_ = items;
+    if (current_ >= count()) current_ = -1;
+    if (list_) list_->update();
+    update();
+}
+
+QString drop_down::item_text(int i) const {
+    return i >= 0 && i < count() ? items_[i] : QString();
+}
+
+void drop_down::set_current(int index) {
+    current_ = index >= 0 && index < count() ? index : -1;
+    if (list_) list_->update();
+    update();
+}
+
+void drop_down::set_placeholder(const QString& text) {
+    placeholder_ = text;
+    update();
+}
+
+QString drop_down::shown_text() const {
+    return current_ >= 0 ? items_[current_] : placeholder_;
+}
+
+void drop_down::set_list_font(const QFont& font) {
+    list_font_ = font;
+}
+
+int drop_down::fitting_width() const {
+    int widest = fontMetrics().horizontalAdvance(placeholder_);
+    for (const QString& s : items_)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(s));
+    // Two pixels beyond the advance: eliding measures the glyphs' ink, which may reach past it.
+    return DROP_DOWN_TEXT_PAD + widest + 2 + DROP_DOWN_TEXT_PAD + DROP_DOWN_CHEVRON +
+           DROP_DOWN_TEXT_PAD;
+}
+
+QRect drop_down::chevron_rect() const {
+    return {width() - DROP_DOWN_TEXT_PAD - DROP_DOWN_CHEVRON, (height() - DROP_DOWN_CHEVRON) / 2,
+            DROP_DOWN_CHEVRON, DROP_DOWN_CHEVRON};
+}
+
+QRect drop_down::entry_rect(int i) const {
+    auto* l = static_cast<const drop_down_list*>(list_);
+    return l && i >= 0 && i < count() ? l->entry(i) : QRect();
+}
+
+void drop_down::open() {
+    if (is_open() || count() == 0) return;
+    QWidget* screen = screen_of(this);
+    auto* layer = new drop_down_layer(this, screen);
+    auto* list = new drop_down_list(this, layer);
+    const QFontMetrics fm(list_font_);
+    int widest = 0;
+    for (const QString& s : items_)
+        widest = std::max(widest, fm.horizontalAdvance(s));
+    const int w = std::max(width(), widest + 2 * (DROP_DOWN_LIST_PAD + DROP_DOWN_TEXT_PAD));
+    const int h = count() * DROP_DOWN_ROW_HEIGHT + 2 * DROP_DOWN_LIST_PAD;
+    // Below the box, or above it when the screen ends first; never anywhere else, so the
+    // entries keep their places from one opening to the next.
+    const QRect box(mapTo(screen, QPoint(0, 0)), size());
+    int y = box.bottom() + 1 + DROP_DOWN_LIST_GAP;
+    if (y + h > screen->height()) y = std::max(0, box.top() - DROP_DOWN_LIST_GAP - h);
+    const int x = std::clamp(box.left(), 0, std::max(0, screen->width() - w));
+    list->setGeometry(x, y, w, h);
+    auto* shadow = new QGraphicsDropShadowEffect(list);
+    shadow->setBlurRadius(SHADOW_BLUR);
+    shadow->setOffset(SHADOW_OFFSET, SHADOW_OFFSET);
+    shadow->setColor(Qt::black);
+    list->setGraphicsEffect(shadow);
+    layer_ = layer;
+    list_ = list;
+    layer->show();
+    ui_screen_raise(layer);
+    update();
+}
+
+void drop_down::close() {
+    if (!layer_) return;
+    QWidget* layer = layer_;
+    layer_ = nullptr;
+    list_ = nullptr;
+    layer->hide();
+    layer->deleteLater();  // the close may come from the layer's own touch
+    update();
+}
+
+void drop_down::pick(int index) {
+    set_current(index);
+    close();
+    emit activated(index);
+}
+
+void drop_down::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(down_ || is_open() ? rgb565(COLOR_BUTTON) : rgb565(COLOR_CONTROL));
+    p.drawRoundedRect(rect(), BOX_RADIUS, BOX_RADIUS);
+    const QRect c = chevron_rect();
+    const QRect text(DROP_DOWN_TEXT_PAD, 0, c.left() - 2 * DROP_DOWN_TEXT_PAD, height());
+    p.setPen(rgb565(COLOR_WHITE));
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               fontMetrics().elidedText(shown_text(), Qt::ElideRight, text.width()));
+    // The chevron points down while closed and up while the list is open.
+    const QPointF m = QRectF(c).center();
+    const qreal a = DROP_DOWN_CHEVRON * 0.35, b = DROP_DOWN_CHEVRON * 0.2;
+    const qreal dir = is_open() ? -1 : 1;
+    QPainterPath v;
+    v.moveTo(m + QPointF(-a, -b * dir));
+    v.lineTo(m + QPointF(0, b * dir));
+    v.lineTo(m + QPointF(a, -b * dir));
+    p.setPen(QPen(rgb565(COLOR_WHITE), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(v);
+}
+
+void drop_down::mousePressEvent(QMouseEvent* e) {
+    down_ = true;
+    update();
+    e->accept();
+}
+
+void drop_down::mouseReleaseEvent(QMouseEvent* e) {
+    const bool inside = rect().contains(e->position().toPoint());
+    down_ = false;
+    if (inside) open();
+    update();
+    e->accept();
+}
+
+void drop_down::hideEvent(QHideEvent*) {
+    close();
+}
