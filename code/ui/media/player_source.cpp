@@ -136,6 +136,7 @@ void build_source_dropdown(player_page_state* st, QWidget* parent) {
     st->mode_dropdown = new drop_down(parent);
     st->mode_dropdown->setFont(font_get(32));
     st->mode_dropdown->set_list_font(font_get(20));
+    st->mode_dropdown->set_list_area(st->page);
     fill_dropdown(st);
     obj_set_size(st->mode_dropdown, dropdown_width(st->mode_dropdown), DROPDOWN_HEIGHT);
     QObject::connect(st->mode_dropdown, &drop_down::activated, st, [st](int index) {

@@ -34,9 +34,15 @@ class drop_down_list final : public QWidget {
         setFont(box->list_font_);
     }
 
+    // Entries run down the first column, then the next (rows per column).
+    void set_shape(int rows, int column_width) {
+        rows_ = rows;
+        column_w_ = column_width;
+    }
     QRect entry(int i) const {
-        return {DROP_DOWN_LIST_PAD, DROP_DOWN_LIST_PAD + i * DROP_DOWN_ROW_HEIGHT,
-                width() - 2 * DROP_DOWN_LIST_PAD, DROP_DOWN_ROW_HEIGHT};
+        return {DROP_DOWN_LIST_PAD + i / rows_ * column_w_,
+                DROP_DOWN_LIST_PAD + i % rows_ * DROP_DOWN_ROW_HEIGHT, column_w_,
+                DROP_DOWN_ROW_HEIGHT};
     }
     int entry_at(QPoint at) const {
         for (int i = 0; i < box_->count(); ++i)
@@ -62,7 +68,8 @@ class drop_down_list final : public QWidget {
                 p.setBrush(i == held_ ? rgb565(COLOR_BUTTON) : rgb565(COLOR_ROW_SELECTED));
                 p.drawRoundedRect(r, BOX_RADIUS, BOX_RADIUS);
             }
-            if (i + 1 < box_->count()) p.fillRect(r.left(), r.bottom(), r.width(), 1, rule);
+            if (i + 1 < box_->count() && (i + 1) % rows_ != 0)
+                p.fillRect(r.left(), r.bottom(), r.width(), 1, rule);
             p.setPen(rgb565(COLOR_WHITE));
             const QRect text = r.adjusted(DROP_DOWN_TEXT_PAD, 0, -DROP_DOWN_TEXT_PAD, 0);
             p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -91,6 +98,8 @@ class drop_down_list final : public QWidget {
   private:
     drop_down* box_;
     int held_ = -1;
+    int rows_ = 1;
+    int column_w_ = 0;
 };
 
 namespace {
@@ -153,6 +162,10 @@ void drop_down::set_list_font(const QFont& font) {
     list_font_ = font;
 }
 
+void drop_down::set_list_area(QWidget* area) {
+    area_ = area;
+}
+
 int drop_down::fitting_width() const {
     int widest = fontMetrics().horizontalAdvance(placeholder_);
     for (const QString& s : items_)
@@ -181,14 +194,34 @@ void drop_down::open() {
     int widest = 0;
     for (const QString& s : items_)
         widest = std::max(widest, fm.horizontalAdvance(s));
-    const int w = std::max(width(), widest + 2 * (DROP_DOWN_LIST_PAD + DROP_DOWN_TEXT_PAD));
-    const int h = count() * DROP_DOWN_ROW_HEIGHT + 2 * DROP_DOWN_LIST_PAD;
-    // Below the box, or above it when the screen ends first; never anywhere else, so the
-    // entries keep their places from one opening to the next.
     const QRect box(mapTo(screen, QPoint(0, 0)), size());
-    int y = box.bottom() + 1 + DROP_DOWN_LIST_GAP;
-    if (y + h > screen->height()) y = std::max(0, box.top() - DROP_DOWN_LIST_GAP - h);
-    const int x = std::clamp(box.left(), 0, std::max(0, screen->width() - w));
+    const QRect area =
+        area_ && area_->isVisible()
+            ? QRect(area_->mapTo(screen, QPoint(0, 0)), area_->size()) & screen->rect()
+            : screen->rect();
+    // Below the box, or above it when only there the entries fit in one column; where neither
+    // holds them, in columns on the roomier side. Never anywhere else, so the entries keep
+    // their places from one opening to the next.
+    const int pads = 2 * DROP_DOWN_LIST_PAD;
+    const int room_below = area.bottom() - (box.bottom() + DROP_DOWN_LIST_GAP) - pads;
+    const int room_above = box.top() - DROP_DOWN_LIST_GAP - area.top() - pads;
+    const int need = count() * DROP_DOWN_ROW_HEIGHT;
+    bool below = need <= room_below || (need > room_above && room_below >= room_above);
+    int rows = count();
+    if (need > std::max(room_below, room_above)) {
+        const int fit = std::max(1, std::max(room_below, room_above) / DROP_DOWN_ROW_HEIGHT);
+        const int columns = (count() + fit - 1) / fit;
+        rows = (count() + columns - 1) / columns;
+    }
+    const int columns = (count() + rows - 1) / rows;
+    int column_w = widest + 2 + 2 * DROP_DOWN_TEXT_PAD;  // two pixels for the ink, as in the box
+    if (columns == 1) column_w = std::max(column_w, width() - pads);
+    const int w = columns * column_w + pads;
+    const int h = rows * DROP_DOWN_ROW_HEIGHT + pads;
+    int y = below ? box.bottom() + 1 + DROP_DOWN_LIST_GAP : box.top() - DROP_DOWN_LIST_GAP - h;
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - h));
+    const int x = std::clamp(box.left(), area.left(), std::max(area.left(), area.right() + 1 - w));
+    list->set_shape(rows, column_w);
     list->setGeometry(x, y, w, h);
     auto* shadow = new QGraphicsDropShadowEffect(list);
     shadow->setBlurRadius(SHADOW_BLUR);

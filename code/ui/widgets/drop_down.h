@@ -1,10 +1,10 @@
 #pragma once
 // The surface's own drop-down: a box that shows the chosen entry with a chevron at its right,
 // and on a tap a list of finger-sized entries that opens just below the box (above it only when
-// the screen has no room below), at the same place whatever entry is chosen, so the same tap
-// always picks the same entry. The list lies on the screen under the top layer, in the
-// surface's colours; a tap on an entry chooses it and emits activated(), a tap anywhere else
-// closes the list and changes nothing. Entries are plain text.
+// there is no room below; in columns when neither side holds one), at the same place whatever
+// entry is chosen, so the same tap always picks the same entry. The list lies on the screen under
+// the top layer, in the surface's colours; a tap on an entry chooses it and emits activated(), a
+// tap anywhere else closes the list and changes nothing. Entries are plain text.
 #include <QFont>
 #include <QPointer>
 #include <QStringList>
@@ -34,6 +34,9 @@ class drop_down : public QWidget {
     // What the box shows: the chosen entry, else the placeholder.
     QString shown_text() const;
     void set_list_font(const QFont& font);
+    // The part of the screen the list stays in (a page, so that it never covers the bars
+    // around it); none, or while it is hidden: the whole screen.
+    void set_list_area(QWidget* area);
     // Width at which the box shows its widest entry (or the placeholder) whole.
     int fitting_width() const;
 
@@ -64,5 +67,6 @@ class drop_down : public QWidget {
     QFont list_font_;
     bool down_ = false;
     QPointer<QWidget> layer_;
+    QPointer<QWidget> area_;
     QWidget* list_ = nullptr;
 };
