@@ -150,6 +150,47 @@ TEST_F(choice_ui, the_closed_box_shows_a_chevron_and_the_list_opens_above_near_t
     EXPECT_TRUE(screen->rect().contains(l));
 }
 
+TEST_F(choice_ui, a_long_list_keeps_to_its_area_in_columns_of_finger_sized_entries) {
+    // An area below a 64 px bar, as a page lies below the global bar.
+    auto* area = new QWidget(screen.get());
+    area->setGeometry(0, 64, SCREEN_W, SCREEN_H - 64);
+    area->show();
+    box->raise();
+    box->set_list_area(area);
+    QStringList many;
+    for (int i = 1; i <= 14; ++i)
+        many << QStringLiteral("CH%1").arg(i);
+    // Near the top, in the middle and near the bottom: 14 entries fit in one column nowhere.
+    for (const int box_y : {70, 400, SCREEN_H - 60}) {
+        SCOPED_TRACE(box_y);
+        box->set_items(many);
+        box->move(180, box_y);
+        QRect place;
+        for (int i = 0; i < box->count(); ++i) {
+            click(box);
+            ASSERT_TRUE(box->is_open());
+            const QRect l = list_on_screen();
+            if (place.isNull()) place = l;
+            EXPECT_EQ(l, place);
+            EXPECT_TRUE(area->geometry().contains(l)) << "inside its area, off the bar";
+            EXPECT_FALSE(l.intersects(QRect(box->pos(), box->size()))) << "beside the box";
+            EXPECT_GE(box->entry_rect(i).height(), FINGER);
+            EXPECT_TRUE(box->list()->rect().contains(box->entry_rect(i)));
+            tap_entry(i);
+            EXPECT_EQ(box->current(), i);
+        }
+        click(box);
+        ASSERT_TRUE(box->is_open());
+        int in_first_column = 0;
+        for (int i = 0; i < box->count(); ++i)
+            in_first_column += box->entry_rect(i).left() == box->entry_rect(0).left() ? 1 : 0;
+        EXPECT_LE(in_first_column, box->count() / 2 + 1) << "the entries share columns";
+        box->close();
+    }
+    click(box);
+    shoot(screen.get(), "drop_down_columns");
+}
+
 TEST_F(choice_ui, check_boxes_and_radios_toggle_by_tap_and_their_states_look_different) {
     auto* check = new check_button(check_button::kind::box, "Obtain an IP address automatically",
                                    screen.get());
@@ -176,7 +217,8 @@ TEST_F(choice_ui, check_boxes_and_radios_toggle_by_tap_and_their_states_look_dif
         EXPECT_TRUE(b->isChecked());
         const QImage on = shoot(screen.get(), "check_on");
         EXPECT_TRUE(colour_near(on, in_window(b, field), rgb888(PALETTE_BLUE_MAIN), 8));
-        EXPECT_TRUE(colour_near(on, in_window(b, b->indicator_rect().center() + QPoint(0, 3)), Qt::white, 40))
+        EXPECT_TRUE(colour_near(on, in_window(b, b->indicator_rect().center() + QPoint(0, 3)),
+                                Qt::white, 40))
             << "the checked mark is white on blue";
     }
     // A tap on the checked box unchecks it; the checked radio stays checked.
