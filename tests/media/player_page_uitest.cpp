@@ -533,7 +533,7 @@ TEST_F(player_ui, the_recorder_records_and_saves_with_a_blinking_lamp) {
 TEST_F(player_ui, the_end_of_a_take_is_told_in_both_languages) {
     struct row {
         const char* language;
-        int attached, device;  // the status that ends the take
+        int attached, device;  // the status that ends the take; attached -1: none, silence
         const char* text;
         uint16_t color;
     };
@@ -544,6 +544,7 @@ TEST_F(player_ui, the_end_of_a_take_is_told_in_both_languages) {
         {"zh-cn", 0, 5, "录音中断: U盘已拔出!", COLOR_ERROR},
         {"en", 2, 2, "Recording stopped!", COLOR_HINT},
         {"zh-cn", 2, 2, "录音已停止!", COLOR_HINT},
+        {"en", -1, 0, "Recording stopped!", COLOR_HINT},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.language << " " << r.text);
@@ -561,7 +562,10 @@ TEST_F(player_ui, the_end_of_a_take_is_told_in_both_languages) {
         settle();
         ASSERT_TRUE(player_recording());
         EXPECT_FALSE(toast_visible());
-        status(r.attached, r.device, 1);
+        if (r.attached < 0)
+            run(MEDIA_SILENCE_MS + 200);
+        else
+            status(r.attached, r.device, 1);
         settle();
         EXPECT_FALSE(player_recording());
         ASSERT_TRUE(toast_visible());

@@ -362,15 +362,13 @@ void status_frame(const uint8_t* p) {
 void silence_fallback(uint32_t now) {
     media_state& s = st();
     if (now - s.last_status_ms <= MEDIA_SILENCE_MS) return;
-    // The source goes before the sub-state, as in a status frame: a take that ends here is
-    // known not to have ended in the recorder.
-    if (s.play_device != MEDIA_NONE) {
-        s.play_device = MEDIA_NONE;
-        if (s.cb.play_device_changed) s.cb.play_device_changed(s.play_device);
-    }
     if (s.sub_state != MEDIA_SUB_IDLE) {
         s.sub_state = MEDIA_SUB_IDLE;
         if (s.cb.sub_state_changed) s.cb.sub_state_changed(s.sub_state);
+    }
+    if (s.play_device != MEDIA_NONE) {
+        s.play_device = MEDIA_NONE;
+        if (s.cb.play_device_changed) s.cb.play_device_changed(s.play_device);
     }
     if (s.bt_connected || s.bt_playing) {
         s.bt_connected = s.bt_playing = false;

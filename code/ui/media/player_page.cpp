@@ -142,8 +142,7 @@ void player_create(QWidget* page, int) {
 }
 
 void player_leave(QWidget* page) {
-    if (player_page_state* st = page_record<player_page_state>(page))
-        st->mode_dropdown->close();
+    if (player_page_state* st = page_record<player_page_state>(page)) st->mode_dropdown->close();
 }
 
 void player_show(QWidget* page) {

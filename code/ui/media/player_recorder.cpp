@@ -21,8 +21,7 @@ constexpr uint32_t RECORD_NOTICE_MS = 3000;
 // source and the disk is still in, else why it stopped.
 void tell_take_end(const QString& length) {
     if (media_play_device() == MEDIA_RECORDER && media_udisk_present()) {
-        const QByteArray text =
-            QString::fromUtf8(tr("录音已保存! 时长 %1")).arg(length).toUtf8();
+        const QByteArray text = QString::fromUtf8(tr("录音已保存! 时长 %1")).arg(length).toUtf8();
         toast_show(text.constData(), COLOR_OK, RECORD_NOTICE_MS, nullptr, false);
     } else if (!media_udisk_present()) {
         toast_show(tr("录音中断: U盘已拔出!"), COLOR_ERROR, RECORD_NOTICE_MS, nullptr, false);
@@ -87,8 +86,18 @@ void on_sub_state(int sub) {
         ui_timer_delete(s.blink_timer);
         s.blink_timer = 0;
         panel_refresh_all();
-        tell_take_end(length);
+        // Told once the frame that ended the take is read whole (its source and disk), or
+        // when the module falls silent and its source goes.
+        s.take_ended = true;
+        s.take_length = length.toStdString();
     }
+}
+
+void tell_ended_take() {
+    player_globals& s = g();
+    if (!s.take_ended) return;
+    s.take_ended = false;
+    tell_take_end(QString::fromStdString(s.take_length));
 }
 
 }  // namespace player_detail

@@ -150,6 +150,7 @@ void source_dropdown_retranslate(player_page_state* st) {
 }
 
 void on_play_device(int code) {
+    if (code == MEDIA_NONE) tell_ended_take();  // the module fell silent
     if (code != MEDIA_USB_PLAYER && media_is_scanning()) media_scan_stop();
     log_printf("play device: %s\n", media_device_name(code));
 }

@@ -79,6 +79,7 @@ void transport_reset(player_page_state* st) {
 }
 
 void on_raw_status(const uint8_t*) {
+    tell_ended_take();
     player_page_state* st = state();
     if (!st) return;
     const bool now_playing =
