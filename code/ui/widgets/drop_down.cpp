@@ -1,12 +1,12 @@
 #include "widgets/drop_down.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 
 #include "kit/kit_layout.h"
+#include "kit/paint_util.h"
 #include "kit/theme.h"
 #include "kit/ui_screen.h"
 
@@ -17,6 +17,7 @@ constexpr int LIST_RADIUS = 6;
 constexpr int LIST_OPA = 229;
 constexpr int SHADOW_BLUR = 20;
 constexpr int SHADOW_OFFSET = 4;
+constexpr int SHADOW_OPA = 140;
 constexpr int SEPARATOR_OPA = 102;
 
 // The screen the list opens on: the surface, else the box's own window.
@@ -113,6 +114,14 @@ class drop_down_layer final : public QWidget {
     }
 
   protected:
+    // The list's shadow, drawn here rather than by a graphics effect, which a scaled screen
+    // would draw unscaled and cut.
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        for (QWidget* list : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            paint_glow_layers(p, list->geometry().translated(SHADOW_OFFSET, SHADOW_OFFSET),
+                              LIST_RADIUS, QColor(0, 0, 0, SHADOW_OPA), SHADOW_BLUR);
+    }
     void mousePressEvent(QMouseEvent* e) override {
         e->accept();
         if (box_) box_->close();
@@ -223,11 +232,6 @@ void drop_down::open() {
     const int x = std::clamp(box.left(), area.left(), std::max(area.left(), area.right() + 1 - w));
     list->set_shape(rows, column_w);
     list->setGeometry(x, y, w, h);
-    auto* shadow = new QGraphicsDropShadowEffect(list);
-    shadow->setBlurRadius(SHADOW_BLUR);
-    shadow->setOffset(SHADOW_OFFSET, SHADOW_OFFSET);
-    shadow->setColor(Qt::black);
-    list->setGraphicsEffect(shadow);
     layer_ = layer;
     list_ = list;
     layer->show();
