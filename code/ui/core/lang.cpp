@@ -232,7 +232,7 @@ const lang_entry en_entries[] = {
     {"U盘目录已损坏, 只列出了一部分.",
      "The disk's folders are damaged: only part of them is listed."},
     // The recorder: how a take ended.
-    {"录音已保存! 时长 %1", "Recording saved! Length %1"},
+    {"录音已保存! 时长 %s", "Recording saved! Length %s"},
     {"录音中断: U盘已拔出!", "Recording stopped: the USB disk was removed!"},
     {"录音已停止!", "Recording stopped!"},
     {nullptr, nullptr},

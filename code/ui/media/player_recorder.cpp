@@ -2,6 +2,7 @@
 // whether or not the page has been built.
 #include <QLabel>
 #include <QString>
+#include <cstdio>
 
 #include "core/lang.h"
 #include "kit/theme.h"
@@ -21,8 +22,9 @@ constexpr uint32_t RECORD_NOTICE_MS = 3000;
 // source and the disk is still in, else why it stopped.
 void tell_take_end(const QString& length) {
     if (media_play_device() == MEDIA_RECORDER && media_udisk_present()) {
-        const QByteArray text = QString::fromUtf8(tr("录音已保存! 时长 %1")).arg(length).toUtf8();
-        toast_show(text.constData(), COLOR_OK, RECORD_NOTICE_MS, nullptr, false);
+        char text[128];
+        std::snprintf(text, sizeof text, tr("录音已保存! 时长 %s"), length.toUtf8().constData());
+        toast_show(text, COLOR_OK, RECORD_NOTICE_MS, nullptr, false);
     } else if (!media_udisk_present()) {
         toast_show(tr("录音中断: U盘已拔出!"), COLOR_ERROR, RECORD_NOTICE_MS, nullptr, false);
     } else {
