@@ -3,7 +3,6 @@
 // the player. Screenshots land in <build>/e2e_shots/.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -12,10 +11,12 @@
 #include <vector>
 
 #include "kit/stack_view.h"
+#include "kit/ui_kit_overlays.h"
 #include "media/headphone_popup.h"
 #include "media/media_scanner.h"
 #include "media/player_page.h"
 #include "sim_surface_test.h"
+#include "widgets/drop_down.h"
 #include "widgets/image_view.h"
 #include "widgets/text_list.h"
 
@@ -49,6 +50,14 @@ class media_e2e : public e2e::online_surface_test {
                 out.push_back(l.substr(l.find("play ")));
         media_lines.clear();
         return out;
+    }
+    // A tap on the mode drop-down, then on entry i of its list.
+    void pick_mode(player_page_state* st, int i) {
+        widget_test::click(st->mode_dropdown);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(st->mode_dropdown->is_open());
+        widget_test::click(st->mode_dropdown->list(), st->mode_dropdown->entry_rect(i).center());
+        QCoreApplication::processEvents();
     }
     void tap_row(text_list* l, int i) {
         widget_test::click(l, QPoint(40, i * PLAYER_ROW_HEIGHT + PLAYER_ROW_HEIGHT / 2));
@@ -140,8 +149,7 @@ TEST_F(media_e2e, another_clients_lock_shows_the_notice_and_the_buttons_do_nothi
 TEST_F(media_e2e, a_mode_picked_on_the_surface_switches_the_module) {
     player_page_state* st = open_and_scan();
     ASSERT_NE(st, nullptr);
-    st->mode_dropdown->setFocus();
-    QTest::keyClick(st->mode_dropdown, Qt::Key_Down);  // recorder
+    pick_mode(st, 1);  // recorder
     ASSERT_TRUE(QTest::qWaitFor([] { return media_play_device() == MEDIA_RECORDER; }, 4000));
     QTest::qWait(3200);  // past the guard: the module's own reports rule again
     EXPECT_EQ(stack_view_visible_index(st->panels), 1);
@@ -150,9 +158,22 @@ TEST_F(media_e2e, a_mode_picked_on_the_surface_switches_the_module) {
     save_shot("media_recorder_recording");
     widget_test::click(st->record_button);
     ASSERT_TRUE(QTest::qWaitFor([] { return !player_recording(); }, 4000));
-    // The take is a new file: back in the player, the module's total differs and a new scan
-    // finds it.
-    QTest::keyClick(st->mode_dropdown, Qt::Key_Up);
+    ASSERT_TRUE(toast_visible()) << "the save is confirmed";
+    EXPECT_TRUE(toast_label()->text().startsWith("Recording saved! Length "))
+        << toast_label()->text().toStdString();
+    save_shot("media_recorder_saved");
+    // A take whose disk is pulled is lost, and the page says so.
+    QTest::qWait(3200);
+    widget_test::click(st->record_button);
+    ASSERT_TRUE(QTest::qWaitFor([] { return player_recording(); }, 4000));
+    sim.command("media pull");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !player_recording(); }, 4000));
+    ASSERT_TRUE(toast_visible());
+    EXPECT_EQ(toast_label()->text(), "Recording stopped: the USB disk was removed!");
+    sim.command("media plug");
+    // The saved take is a new file: back in the player, the module's total differs and a new
+    // scan finds it.
+    pick_mode(st, 0);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !media_is_scanning() && st->scanned_count == SIM_SONGS + 1; }, SCAN_LIMIT_MS));
     EXPECT_EQ(st->folder_list->row(st->folder_list->count() - 1)->text, "RECORD");

@@ -3,7 +3,6 @@
 // acknowledged or not.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "system/lock_dialogs.h"
 #include "system/sys_page.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/drop_down.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
 
@@ -33,8 +33,9 @@ class system_e2e : public e2e::sim_surface_test {
         ASSERT_NO_FATAL_FAILURE(connect_and_read());
     }
 
-    void tap(QWidget* w) {
-        widget_test::click(w);
+    void tap(QWidget* w) { tap(w, w->rect().center()); }
+    void tap(QWidget* w, QPoint at) {
+        widget_test::click(w, at);
         QCoreApplication::processEvents();
     }
     // Settings entries: 0 modes, 1 copy, 2 network, 3 language, 4 system.
@@ -145,7 +146,9 @@ TEST_F(system_e2e, copy_channel_3_to_5_and_6_reaches_the_mixer) {
     ASSERT_TRUE(wait([&] { return param_get(gain) == 17 && param_get(fader) == 33800; }));
     ASSERT_NO_FATAL_FAILURE(open_settings(1));
     copy_page_state* st = copy_page_state_get();
-    st->input.source->setCurrentIndex(2);
+    tap(st->input.source);
+    tap(st->input.source->list(), st->input.source->entry_rect(2).center());
+    ASSERT_EQ(st->input.source->current(), 2);
     tap(st->input.targets[4]);
     tap(st->input.targets[5]);
     tap(st->input.copy);
@@ -164,7 +167,7 @@ TEST_F(system_e2e, an_unacknowledged_copy_shows_the_failure) {
     ASSERT_NO_FATAL_FAILURE(start({"--no-ack"}));
     ASSERT_NO_FATAL_FAILURE(open_settings(1));
     copy_page_state* st = copy_page_state_get();
-    st->output.source->setCurrentIndex(0);
+    EXPECT_EQ(st->output.source->current(), 0) << "the first output is chosen at the start";
     tap(st->output.targets[2]);
     tap(st->output.copy);
     tap(confirm_dialog().action);

@@ -1,7 +1,6 @@
 // The player and recorder page in the program's main column, fed by media frames as the
 // module sends them and driven with real clicks and keys. Screenshots land in
 // <build>/media_shots/.
-#include <QComboBox>
 #include <QLabel>
 #include <QTest>
 #include <map>
@@ -16,6 +15,7 @@
 #include "protocol/messages.h"
 #include "protocol/outbound.h"
 #include "widgets/disc.h"
+#include "widgets/drop_down.h"
 #include "widgets/image_view.h"
 #include "widgets/text_list.h"
 
@@ -134,6 +134,14 @@ class player_ui : public home_screen {
         EXPECT_TRUE(img.save(dir + "/" + name + ".png"));
         return img;
     }
+    // Opens the mode drop-down with a tap and taps entry i of its list.
+    void pick(player_page_state* st, int i) {
+        tap(st->mode_dropdown);
+        settle();
+        ASSERT_TRUE(st->mode_dropdown->is_open());
+        tap(st->mode_dropdown->list(), st->mode_dropdown->entry_rect(i).center());
+        settle();
+    }
     // A tap on row i of a list.
     void tap_row(text_list* l, int i) {
         tap(l, QPoint(40, i * PLAYER_ROW_HEIGHT + PLAYER_ROW_HEIGHT / 2));
@@ -166,7 +174,7 @@ TEST_F(player_ui, the_panel_and_the_drop_down_follow_the_module) {
     player_page_state* st = open();
     ASSERT_NE(st, nullptr);
     ASSERT_EQ(st->mode_dropdown->count(), 4) << "no USB AUDIO, no COAX in the drop-down";
-    EXPECT_EQ(st->mode_dropdown->itemText(3), "OPTICAL");
+    EXPECT_EQ(st->mode_dropdown->item_text(3), "OPTICAL");
     struct row {
         int device, sub, panel;
         const char* text;
@@ -186,9 +194,7 @@ TEST_F(player_ui, the_panel_and_the_drop_down_follow_the_module) {
         status(2, r.device, r.sub);
         settle();
         EXPECT_EQ(stack_view_visible_index(st->panels), r.panel) << r.text;
-        EXPECT_EQ(st->mode_dropdown->currentText().isEmpty() ? st->mode_dropdown->placeholderText()
-                                                             : st->mode_dropdown->currentText(),
-                  r.text);
+        EXPECT_EQ(st->mode_dropdown->shown_text(), r.text);
         if (r.shot) shot(r.shot);
     }
 }
@@ -198,22 +204,115 @@ TEST_F(player_ui, a_mode_picked_by_the_user_is_held_for_3_s_against_old_status) 
     player_page_state* st = open();
     run(PLAYER_MODE_GUARD_MS);
     commands();
-    st->mode_dropdown->setFocus();
-    QTest::keyClick(st->mode_dropdown, Qt::Key_Down);  // "RECORDER"
-    QTest::keyClick(st->mode_dropdown, Qt::Key_Down);  // "BLUETOOTH"
-    settle();
+    pick(st, 1);  // "RECORDER"
+    pick(st, 2);  // "BLUETOOTH"
     const auto sent = commands();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), (bytes{0x00, 0x00, 0xC7}));
     run(2500);
     status(2, 2, 1);  // the module has not switched yet
     settle();
-    EXPECT_EQ(st->mode_dropdown->currentText(), "BLUETOOTH");
+    EXPECT_EQ(st->mode_dropdown->shown_text(), "BLUETOOTH");
     EXPECT_EQ(stack_view_visible_index(st->panels), 2);
     run(600);
     status(2, 2, 1);
     settle();
-    EXPECT_EQ(st->mode_dropdown->currentText(), "PLAYER") << "after 3 s the module rules";
+    EXPECT_EQ(st->mode_dropdown->shown_text(), "PLAYER") << "after 3 s the module rules";
+}
+
+TEST_F(player_ui, the_mode_list_opens_below_its_box_and_the_same_tap_picks_the_same_mode) {
+    struct language {
+        const char* name;
+        std::vector<std::string> entries;
+    };
+    const language languages[] = {
+        {"en", {"PLAYER", "RECORDER", "BLUETOOTH", "OPTICAL"}},
+        {"zh-cn", {"U盘播放", "录音", "蓝牙", "光纤"}},
+    };
+    // USB player, recorder, Bluetooth, optical input (S/PDIF input 2).
+    const std::vector<bytes> selects = {{0, 0, 0xA8}, {0, 0, 0xC8}, {0, 0, 0xC7}, {3, 0, 0xC3}};
+    status(2, 2, 1);
+    for (const language& lang : languages) {
+        SCOPED_TRACE(lang.name);
+        lang_select(lang.name);
+        tap(bar->home_tile());
+        settle();
+        player_page_state* st = open();
+        ASSERT_NE(st, nullptr);
+        drop_down* box = st->mode_dropdown;
+        run(PLAYER_MODE_GUARD_MS);
+        status(2, 2, 1);
+        settle();
+        ASSERT_EQ(box->count(), 4);
+        // Every entry shows whole in the closed box, which says it is a list (its chevron).
+        for (int i = 0; i < box->count(); ++i) {
+            EXPECT_EQ(box->item_text(i).toStdString(), lang.entries[static_cast<size_t>(i)]);
+            const int room = box->chevron_rect().left() - 2 * DROP_DOWN_TEXT_PAD;
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->item_text(i)), room)
+                << box->item_text(i).toStdString();
+        }
+        EXPECT_GE(box->height(), 44);
+        shot((std::string("dropdown_closed_") + lang.name).c_str());
+        const QRect bar_rect(bar->mapTo(window.get(), QPoint(0, 0)), bar->size());
+        QRect place;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < box->count(); ++i) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " entry " << i);
+                commands();
+                tap(box);
+                settle();
+                ASSERT_TRUE(box->is_open());
+                const QRect list(box->list()->mapTo(window.get(), QPoint(0, 0)),
+                                 box->list()->size());
+                if (place.isNull()) {
+                    place = list;
+                    shot((std::string("dropdown_open_") + lang.name).c_str());
+                }
+                EXPECT_EQ(list, place) << "the list opens in one place";
+                EXPECT_FALSE(list.intersects(bar_rect)) << "the list stays off the global bar";
+                EXPECT_TRUE(window->rect().contains(list));
+                const QRect b(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+                EXPECT_GT(list.top(), b.bottom()) << "below the box";
+                EXPECT_GE(box->entry_rect(i).height(), 44);
+                tap(window.get(), box->list()->mapTo(window.get(), box->entry_rect(i).center()));
+                settle();
+                EXPECT_FALSE(box->is_open());
+                EXPECT_EQ(box->current(), i);
+                EXPECT_EQ(stack_view_visible_index(st->panels), i == 3 ? 4 : i);
+                const auto sent = commands();
+                ASSERT_FALSE(sent.empty());
+                EXPECT_EQ(sent.back(), selects[static_cast<size_t>(i)]);
+            }
+        }
+    }
+    lang_select("en");
+}
+
+TEST_F(player_ui, the_transport_row_keeps_its_place_when_the_type_badge_shows) {
+    player_page_state* st = scanned_page();
+    const auto places = [&] {
+        std::vector<QRect> out;
+        for (QWidget* w :
+             {static_cast<QWidget*>(st->prev_button), static_cast<QWidget*>(st->play_button),
+              static_cast<QWidget*>(st->next_button), st->progress_bar,
+              static_cast<QWidget*>(st->elapsed_label), static_cast<QWidget*>(st->length_label)})
+            out.emplace_back(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+        return out;
+    };
+    settle();
+    const std::vector<QRect> before = places();
+    ASSERT_TRUE(st->type_label->isHidden());
+    shot("transport_no_badge");
+    status(2, 2, 2, {6, 0, 3, 0, 1, 5, 0x10});  // playing an MP3
+    settle();
+    ASSERT_FALSE(st->type_label->isHidden());
+    EXPECT_EQ(st->type_label->text(), "MP3");
+    EXPECT_EQ(places(), before) << "the badge has its own place";
+    shot("transport_mp3_badge");
+    status(2, 2, 2, {6, 0, 3, 0, 1, 6, 0x00});  // a song of no known type
+    settle();
+    EXPECT_TRUE(st->type_label->isHidden());
+    EXPECT_EQ(places(), before);
 }
 
 TEST_F(player_ui, with_no_source_the_page_selects_the_player_or_bluetooth) {
@@ -407,9 +506,14 @@ TEST_F(player_ui, the_recorder_records_and_saves_with_a_blinking_lamp) {
     settle();
     EXPECT_TRUE(player_recording());
     EXPECT_EQ(st->record_label->text(), "SAVE");
+    EXPECT_EQ(st->record_dot->opacity(), 255) << "the record dot lights at once";
     const bool lamp = lamp_get(4);
+    const int dot = st->record_dot->opacity();
     run(PLAYER_BLINK_MS + 10);
     EXPECT_NE(lamp_get(4), lamp) << "the player lamp blinks";
+    EXPECT_NE(st->record_dot->opacity(), dot) << "and the record dot with it";
+    run(PLAYER_BLINK_MS);
+    EXPECT_EQ(st->record_dot->opacity(), dot);
     status(2, 5, 5, {0, 0, 0, 0, 0, 9, 0});
     settle();
     EXPECT_EQ(st->record_time->text(), "00:09");
@@ -419,6 +523,57 @@ TEST_F(player_ui, the_recorder_records_and_saves_with_a_blinking_lamp) {
     EXPECT_FALSE(player_recording());
     EXPECT_EQ(st->record_label->text(), "START");
     EXPECT_EQ(st->record_time->text(), "00:00");
+    EXPECT_LT(st->record_dot->opacity(), 128) << "the dot goes dim";
+    ASSERT_TRUE(toast_visible()) << "the save is confirmed";
+    EXPECT_EQ(toast_label()->text(), "Recording saved! Length 00:09");
+    EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(COLOR_OK));
+    shot("recorder_saved");
+}
+
+TEST_F(player_ui, the_end_of_a_take_is_told_in_both_languages) {
+    struct row {
+        const char* language;
+        int attached, device;  // the status that ends the take; attached -1: none, silence
+        const char* text;
+        uint16_t color;
+    };
+    const row rows[] = {
+        {"en", 2, 5, "Recording saved! Length 00:09", COLOR_OK},
+        {"zh-cn", 2, 5, "录音已保存! 时长 00:09", COLOR_OK},
+        {"en", 0, 5, "Recording stopped: the USB disk was removed!", COLOR_ERROR},
+        {"zh-cn", 0, 5, "录音中断: U盘已拔出!", COLOR_ERROR},
+        {"en", 2, 2, "Recording stopped!", COLOR_HINT},
+        {"zh-cn", 2, 2, "录音已停止!", COLOR_HINT},
+        {"en", -1, 0, "Recording stopped!", COLOR_HINT},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.language << " " << r.text);
+        ui_state_reset();
+        home_screen::SetUp();
+        protocol_io_set(&link);
+        media_init();
+        player_page_register();
+        lang_select(r.language);
+        status(2, 5, 1);
+        player_page_state* st = open();
+        run(PLAYER_MODE_GUARD_MS);
+        EXPECT_LT(st->record_dot->opacity(), 128) << "dim while idle";
+        status(2, 5, 5, {0, 0, 0, 0, 0, 9, 0});
+        settle();
+        ASSERT_TRUE(player_recording());
+        EXPECT_FALSE(toast_visible());
+        if (r.attached < 0)
+            run(MEDIA_SILENCE_MS + 200);
+        else
+            status(r.attached, r.device, 1);
+        settle();
+        EXPECT_FALSE(player_recording());
+        ASSERT_TRUE(toast_visible());
+        EXPECT_EQ(toast_label()->text().toStdString(), r.text);
+        EXPECT_EQ(toast_label()->palette().color(QPalette::WindowText), rgb565(r.color));
+        if (r.color == COLOR_OK) shot((std::string("recorder_saved_") + r.language).c_str());
+    }
+    lang_select("en");
 }
 
 TEST_F(player_ui, bluetooth_shows_its_pairing_and_play_state) {

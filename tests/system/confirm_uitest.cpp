@@ -88,7 +88,7 @@ TEST_F(confirm_ui, each_action_asks_first_names_its_target_and_writes_only_when_
          [&] {
              open_settings(1);
              copy_page_state* c = copy_page_state_get();
-             c->input.source->setCurrentIndex(CH3);
+             c->input.source->set_current(CH3);
              for (QLabel* target : {c->input.targets[4], c->input.targets[5]})
                  if (!obj_checked(target)) tap(target);
              tap(c->input.copy);
@@ -200,7 +200,7 @@ TEST_F(confirm_ui, a_copy_onto_every_channel_lists_them_all_and_the_texts_fit_th
         lang_select(lang);
         open_settings(1);
         copy_page_state* c = copy_page_state_get();
-        c->input.source->setCurrentIndex(CH3);
+        c->input.source->set_current(CH3);
         for (int k = 0; k < COPY_INPUTS; ++k)
             if (!obj_checked(c->input.targets[static_cast<size_t>(k)]))
                 tap(c->input.targets[static_cast<size_t>(k)]);

@@ -1,9 +1,9 @@
-#include <QComboBox>
 #include <QLabel>
 
 #include "system/copy_page.h"
 #include "system_fixture.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/drop_down.h"
 #include "widgets/strip_parts.h"
 
 namespace {
@@ -36,7 +36,16 @@ class copy_ui : public system_screen {
         }
         return out;
     }
-    void choose_source(copy_section& sec, int index) { sec.source->setCurrentIndex(index); }
+    // A tap on the source drop-down, then on entry `index` of its list.
+    void choose_source(copy_section& sec, int index) {
+        tap(sec.source);
+        settle();
+        ASSERT_TRUE(sec.source->is_open());
+        tap(sec.source->list(), sec.source->entry_rect(index).center());
+        settle();
+        ASSERT_FALSE(sec.source->is_open());
+        ASSERT_EQ(sec.source->current(), index);
+    }
     // COPY, then the confirmation's own button when it asks; whether it asked.
     bool copy_confirmed(copy_section& sec) {
         tap(sec.copy);
@@ -62,6 +71,33 @@ TEST_F(copy_ui, the_page_lists_fourteen_channels_and_six_aux_outputs) {
     EXPECT_EQ(st->input.targets[8]->mapTo(window.get(), QPoint()).x(),
               st->input.targets[0]->mapTo(window.get(), QPoint()).x());
     EXPECT_NEAR(st->input.targets[13]->width(), st->input.targets[0]->width(), 1);
+}
+
+TEST_F(copy_ui, the_source_lists_open_inside_the_page_and_every_entry_takes_a_tap) {
+    const QRect bar_rect(bar->mapTo(window.get(), QPoint(0, 0)), bar->size());
+    const QRect page(st->page->mapTo(window.get(), QPoint(0, 0)), st->page->size());
+    for (copy_section* sec : {&st->input, &st->output}) {
+        SCOPED_TRACE(sec->source->item_text(0).toStdString());
+        EXPECT_GE(sec->source->height(), 44);
+        QRect place;
+        for (int i = 0; i < sec->source->count(); ++i) {
+            tap(sec->source);
+            settle();
+            ASSERT_TRUE(sec->source->is_open());
+            const QRect list(sec->source->list()->mapTo(window.get(), QPoint(0, 0)),
+                             sec->source->list()->size());
+            if (place.isNull()) place = list;
+            EXPECT_EQ(list, place) << "the list opens in one place";
+            EXPECT_TRUE(page.contains(list)) << "inside the page";
+            EXPECT_FALSE(list.intersects(bar_rect));
+            EXPECT_GE(sec->source->entry_rect(i).height(), 44);
+            tap(sec->source->list(), sec->source->entry_rect(i).center());
+            settle();
+            EXPECT_EQ(sec->source->current(), i);
+            EXPECT_EQ(sec->source->shown_text().toStdString(),
+                      strip_long_name(sec == &st->input ? BLOCK_CHANNEL : BLOCK_AUX, i));
+        }
+    }
 }
 
 TEST_F(copy_ui, which_targets_a_copy_writes) {

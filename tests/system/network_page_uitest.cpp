@@ -1,11 +1,10 @@
-#include <QCheckBox>
 #include <QLabel>
-#include <QRadioButton>
 
 #include "protocol/kv.h"
 #include "system/network_page.h"
 #include "system/sys_parts.h"
 #include "system_fixture.h"
+#include "widgets/check_button.h"
 #include "widgets/image_view.h"
 #include "widgets/strip_parts.h"
 
@@ -35,6 +34,72 @@ TEST_F(network_ui, showing_the_page_asks_for_every_key_once) {
     EXPECT_EQ(st->wired[3]->text(), "8.8.8.8");
     EXPECT_TRUE(st->ap->isChecked());
     EXPECT_FALSE(st->status_box->isVisible());
+}
+
+TEST_F(network_ui, the_dhcp_boxes_and_the_mode_radios_take_a_finger_and_show_their_state) {
+    // Where a control's field is drawn on the screen: blue when checked, dark grey when not.
+    const auto field_is = [&](check_button* b, bool checked) {
+        const QImage img = window->grab().toImage();
+        const QPoint at = in_window(b, b->indicator_rect().center() + QPoint(0, -9));
+        return colour_near(img, at, checked ? rgb888(PALETTE_BLUE_MAIN) : rgb565(COLOR_CONTROL), 8);
+    };
+    struct language {
+        const char* name;
+        const char* dhcp;
+    };
+    for (const language lang : {language{"en", "Obtain an IP address automatically"},
+                                language{"zh-cn", "自动获得IP地址"}}) {
+        SCOPED_TRACE(lang.name);
+        lang_select(lang.name);
+        tap(bar->home_tile());
+        tap(bar->settings_tile());
+        settle();
+        open_entry(2);
+        st = network_page_state_get();
+        feed_text(MSG_KV_QUERY, "ETH_DHCP=off\nWIFI_MODE=ap\nWIFI_DHCP=off\n");
+        for (check_button* b : {st->wired_dhcp, st->ap, st->station}) {
+            EXPECT_GE(b->height(), 44) << b->text().toStdString();
+            EXPECT_GE(b->width(), b->sizeHint().width()) << "the text shows whole";
+        }
+        EXPECT_EQ(st->wired_dhcp->text().toStdString(), lang.dhcp);
+        EXPECT_EQ(st->sta_dhcp->text().toStdString(), lang.dhcp);
+        // The check box: a tap on its text checks it, a second unchecks it.
+        reveal(st->wired_dhcp);
+        settle();
+        EXPECT_TRUE(field_is(st->wired_dhcp, false));
+        tap(st->wired_dhcp, QPoint(st->wired_dhcp->width() - 16, st->wired_dhcp->height() / 2));
+        settle();
+        EXPECT_TRUE(st->wired_dhcp->isChecked());
+        EXPECT_TRUE(field_is(st->wired_dhcp, true));
+        EXPECT_FALSE(sys_field_enabled(st->wired[0]));
+        tap(st->wired_dhcp);
+        settle();
+        EXPECT_FALSE(st->wired_dhcp->isChecked());
+        EXPECT_TRUE(field_is(st->wired_dhcp, false));
+        EXPECT_TRUE(sys_field_enabled(st->wired[0]));
+        // The radios: one of the pair, the checked one filled, the other an outline.
+        reveal(st->station);
+        settle();
+        EXPECT_TRUE(field_is(st->ap, true));
+        EXPECT_TRUE(field_is(st->station, false));
+        tap(st->station);
+        settle();
+        EXPECT_TRUE(st->station->isChecked());
+        EXPECT_FALSE(st->ap->isChecked());
+        EXPECT_TRUE(st->station_panel->isVisible());
+        EXPECT_TRUE(field_is(st->station, true));
+        EXPECT_TRUE(field_is(st->ap, false));
+        tap(st->station);  // a tap on the chosen one keeps it chosen
+        settle();
+        EXPECT_TRUE(st->station->isChecked());
+        tap(st->ap);
+        settle();
+        EXPECT_TRUE(st->ap->isChecked());
+        EXPECT_FALSE(st->station->isChecked());
+        EXPECT_TRUE(st->ap_panel->isVisible());
+        EXPECT_TRUE(texts(MSG_KV_COMMAND).empty()) << "the controls send nothing by themselves";
+    }
+    lang_select("en");
 }
 
 TEST_F(network_ui, replies_fill_the_fields_and_secrets_show_as_stars) {

@@ -1,6 +1,5 @@
 // Pictures of every system page, dialog and overlay in both languages, under
 // <build>/system_shots/, with probes of what the user must (and must not) see on them.
-#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 
@@ -10,6 +9,7 @@
 #include "system/sys_page.h"
 #include "system_fixture.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/drop_down.h"
 #include "widgets/strip_parts.h"
 
 namespace {
@@ -119,7 +119,10 @@ TEST_P(system_shots, copy_page) {
     open_entry(1);
     copy_page_state* st = copy_page_state_get();
     shot("copy");
-    st->input.source->setCurrentIndex(2);
+    tap(st->input.source);
+    shot("copy_source_list");
+    tap(st->input.source->list(), st->input.source->entry_rect(2).center());
+    EXPECT_EQ(st->input.source->current(), 2);
     for (int t : {4, 5})
         tap(st->input.targets[static_cast<size_t>(t)]);
     tap(st->input.copy);

@@ -432,6 +432,8 @@ std::string sim_media_console(sim_media& m, sim_state& s, const std::string& arg
             m.playing = -1;
             m.sub_state = 1;
         }
+        // A take without its disk is lost: the recorder stops and writes nothing.
+        if (!m.disk_present && m.play_device == 5 && m.sub_state == 5) m.sub_state = 1;
         out.push_back(sim_media_status(m, now_ms));
         return m.disk_present ? "media: disk put back" : "media: disk pulled out";
     }

@@ -272,6 +272,10 @@ const lang_entry en_entries[] = {
     {"替换", "Replace"},
     {"请选择一个文件.", "Select a file."},
     {"参数不变, 只有名称或标题改变.", "No parameter will change, only names or the title."},
+    // The recorder: how a take ended.
+    {"录音已保存! 时长 %s", "Recording saved! Length %s"},
+    {"录音中断: U盘已拔出!", "Recording stopped: the USB disk was removed!"},
+    {"录音已停止!", "Recording stopped!"},
     {nullptr, nullptr},
 };
 

@@ -1,6 +1,5 @@
 #include "media/player_page.h"
 
-#include <QComboBox>
 #include <QLabel>
 
 #include "core/assets.h"
@@ -11,6 +10,7 @@
 #include "media/media_scanner.h"
 #include "media/player_parts.h"
 #include "protocol/param_table.h"
+#include "widgets/drop_down.h"
 #include "widgets/image_view.h"
 
 using namespace player_detail;
@@ -142,8 +142,7 @@ void player_create(QWidget* page, int) {
 }
 
 void player_leave(QWidget* page) {
-    if (player_page_state* st = page_record<player_page_state>(page))
-        st->mode_dropdown->hidePopup();
+    if (player_page_state* st = page_record<player_page_state>(page)) st->mode_dropdown->close();
 }
 
 void player_show(QWidget* page) {

@@ -14,9 +14,9 @@
 #include "kit/ui_timer.h"
 #include "pages/page_framework.h"
 
-class QComboBox;
 class QLabel;
 class disc;
+class drop_down;
 class image_view;
 class stack_view;
 class text_list;
@@ -65,7 +65,7 @@ class player_page_state : public QObject {
     QWidget* busy_overlay = nullptr;
     QLabel* busy_label = nullptr;
     image_view* back = nullptr;
-    QComboBox* mode_dropdown = nullptr;
+    drop_down* mode_dropdown = nullptr;
     stack_view* panels = nullptr;
     QWidget* panel[PLAYER_PANEL_COUNT] = {};
 
@@ -97,6 +97,7 @@ class player_page_state : public QObject {
     image_view* next_button = nullptr;
 
     // Recorder and Bluetooth panels
+    image_view* record_dot = nullptr;
     QLabel* record_time = nullptr;
     QWidget* record_button = nullptr;
     QLabel* record_label = nullptr;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "kit/ui_timer.h"
 #include "media/media_scanner.h"
@@ -23,6 +24,9 @@ struct player_globals {
     bool scan_blocked = false;
     bool disk_present = false;
     bool recording = false;
+    bool dot_lit = false;     // the record dot's blink phase
+    bool take_ended = false;  // a take ended and has not been told yet
+    std::string take_length;
     bool lock_held = false;
     ui_timer_id blink_timer = 0;
     ui_timer_id lock_timer = 0;
@@ -78,7 +82,11 @@ void on_extra_status(int a, int b, int c, uint32_t x, uint32_t y);
 
 // ---- Recorder (player_recorder.cpp) ----
 void build_recorder_panel(player_page_state* st, QWidget* p);
+// The record dot lit (recording, blink on) or dim.
+void set_record_dot(player_page_state* st, bool lit);
 void on_sub_state(int sub);
+// Tells how the take that just ended ended (saved, or why it stopped), once.
+void tell_ended_take();
 
 // ---- Bluetooth (player_bluetooth.cpp) ----
 void build_bluetooth_panel(player_page_state* st, QWidget* p);

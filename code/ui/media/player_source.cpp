@@ -1,9 +1,5 @@
 // The player page's source choice: the drop-down, the panel of each source type, and the
 // module's commands for a pick.
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QFontMetrics>
-#include <QSignalBlocker>
 #include <algorithm>
 
 #include "core/assets.h"
@@ -13,6 +9,7 @@
 #include "kit/ui_kit.h"
 #include "media/media_scanner.h"
 #include "media/player_parts.h"
+#include "widgets/drop_down.h"
 
 const player_mode player_modes[PLAYER_MODE_COUNT] = {
     {2, "U盘播放"}, {5, "录音"}, {6, "蓝牙"}, {522, "光纤"}};
@@ -40,6 +37,7 @@ const char* player_type_text(int type) {
 namespace {
 
 constexpr int DROPDOWN_WIDTH = 200;
+constexpr int DROPDOWN_HEIGHT = 52;
 
 int panel_index(int type) {
     for (int i = 0; i < PLAYER_PANEL_COUNT; ++i)
@@ -54,21 +52,15 @@ int mode_index(int type) {
 }
 
 // 200 px, or wider when the longest entry of the language would be cut.
-int dropdown_width() {
-    const QFontMetrics fm(font_get(32));
-    int widest = 0;
-    for (const player_mode& m : player_modes)
-        widest = std::max(widest, fm.horizontalAdvance(player_detail::qtr(m.text)));
-    return std::max(DROPDOWN_WIDTH, widest + 2 * 6 + 28);
+int dropdown_width(const drop_down* d) {
+    return std::max(DROPDOWN_WIDTH, d->fitting_width());
 }
 
 void fill_dropdown(player_page_state* st) {
-    const int keep = st->mode_dropdown->currentIndex();
-    const QSignalBlocker quiet(st->mode_dropdown);
-    st->mode_dropdown->clear();
+    QStringList items;
     for (const player_mode& m : player_modes)
-        st->mode_dropdown->addItem(player_detail::qtr(m.text));
-    st->mode_dropdown->setCurrentIndex(keep);
+        items << player_detail::qtr(m.text);
+    st->mode_dropdown->set_items(items);
 }
 
 }  // namespace
@@ -80,8 +72,11 @@ namespace player_detail {
 void show_mode(player_page_state* st, int type) {
     if (!st) return;
     const int m = mode_index(type);
-    if (m < 0) st->mode_dropdown->setPlaceholderText(qtr(player_type_text(type)));
-    st->mode_dropdown->setCurrentIndex(m);
+    if (m < 0) {
+        st->mode_dropdown->set_placeholder(qtr(player_type_text(type)));
+        obj_set_width(st->mode_dropdown, dropdown_width(st->mode_dropdown));
+    }
+    st->mode_dropdown->set_current(m);
     const int p = panel_index(type);
     stack_view_show_index(st->panels, p < 0 ? 0 : p);
 }
@@ -138,28 +133,24 @@ void follow_module_source(player_page_state* st) {
 }
 
 void build_source_dropdown(player_page_state* st, QWidget* parent) {
-    st->mode_dropdown = new QComboBox(parent);
-    obj_set_size(st->mode_dropdown, dropdown_width(), 52);
+    st->mode_dropdown = new drop_down(parent);
     st->mode_dropdown->setFont(font_get(32));
-    st->mode_dropdown->view()->setFont(font_get(20));
-    st->mode_dropdown->setStyleSheet(
-        "QComboBox { color: white; background: #4A494A; border: none; border-radius: 4px;"
-        " padding: 6px; }"
-        "QComboBox::drop-down { border: none; width: 24px; }"
-        "QComboBox QAbstractItemView { color: white; background: rgba(74, 73, 74, 229);"
-        " border: 1px solid #E0E0E0; padding: 12px; selection-background-color: #5A8EE6; }");
+    st->mode_dropdown->set_list_font(font_get(20));
+    st->mode_dropdown->set_list_area(st->page);
     fill_dropdown(st);
-    QObject::connect(st->mode_dropdown, &QComboBox::activated, st, [st](int index) {
+    obj_set_size(st->mode_dropdown, dropdown_width(st->mode_dropdown), DROPDOWN_HEIGHT);
+    QObject::connect(st->mode_dropdown, &drop_down::activated, st, [st](int index) {
         if (index >= 0 && index < PLAYER_MODE_COUNT) pick_mode(st, player_modes[index].type);
     });
 }
 
 void source_dropdown_retranslate(player_page_state* st) {
     fill_dropdown(st);
-    obj_set_width(st->mode_dropdown, dropdown_width());
+    obj_set_width(st->mode_dropdown, dropdown_width(st->mode_dropdown));
 }
 
 void on_play_device(int code) {
+    if (code == MEDIA_NONE) tell_ended_take();  // the module fell silent
     if (code != MEDIA_USB_PLAYER && media_is_scanning()) media_scan_stop();
     log_printf("play device: %s\n", media_device_name(code));
 }

@@ -1,5 +1,6 @@
 // The player page's transport: the record disc, song number, type and times, the progress
 // bar and the previous / play / next keys, following the module's status.
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
@@ -24,6 +25,8 @@ constexpr int DISC_EXTRA_H = 16;
 // The tone arm at rest reaches past the record's right edge; room on both sides keeps the
 // record centred.
 constexpr int DISC_ARM_ROOM = 72;
+constexpr int BADGE_FONT = 16;
+constexpr int BADGE_PAD_Y = 4;
 const char* const FILE_TYPES[] = {"", "MP3", "WAV", "WMA", "APE", "FLAC"};
 
 QString two_digits(int a, int b) {
@@ -76,6 +79,7 @@ void transport_reset(player_page_state* st) {
 }
 
 void on_raw_status(const uint8_t*) {
+    tell_ended_take();
     player_page_state* st = state();
     if (!st) return;
     const bool now_playing =
@@ -162,9 +166,14 @@ void build_transport(player_page_state* st, QWidget* p) {
     st->number_label = white_label(counters, "0", 24);
     white_label(counters, "/", 24);
     st->total2_label = white_label(counters, "0", 24);
-    st->type_label = white_label(right, "", 16);
+    // The badge keeps its row while hidden, so nothing below it moves when a song's type
+    // shows or goes.
+    const int badge_h = QFontMetrics(font_get(BADGE_FONT)).height() + 2 * BADGE_PAD_Y;
+    auto* badge_row = plain_box(right, size_pct(100), badge_h);
+    flex_setup(badge_row, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 0);
+    st->type_label = white_label(badge_row, "", BADGE_FONT);
     box_style(st->type_label, SIZE_CONTENT, SIZE_CONTENT, 0, OPA_COVER, COLOR_BAR, 1000, 0);
-    obj_set_pad(st->type_label, 4, 4, 8, 8);
+    obj_set_pad(st->type_label, BADGE_PAD_Y, BADGE_PAD_Y, 8, 8);
     st->type_label->hide();
     auto* times = plain_box(right, size_pct(100), SIZE_CONTENT);
     flex_setup(times, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, 0);

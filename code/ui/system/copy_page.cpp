@@ -1,10 +1,9 @@
 #include "system/copy_page.h"
 
-#include <QComboBox>
 #include <QLabel>
-#include <QListView>
 #include <QPointer>
 #include <QStringList>
+#include <algorithm>
 
 #include "core/assets.h"
 #include "core/lang.h"
@@ -15,6 +14,7 @@
 #include "protocol/param_table.h"
 #include "system/sys_parts.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/drop_down.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ constexpr int TOGGLE_HEIGHT = 48;
 constexpr int TOGGLE_RADIUS = 4;
 constexpr int GRID_COLUMNS = 8;
 constexpr int GRID_GAP = 8;
-constexpr int SYMBOL_PX = 16;
 
 bool in_progress = false;
 QPointer<QWidget> the_page;
@@ -43,31 +42,11 @@ QLabel* white(QWidget* parent) {
     return sys_label("", parent);
 }
 
-QComboBox* dropdown(QWidget* parent) {
-    auto* d = new QComboBox(parent);
+drop_down* dropdown(QWidget* parent) {
+    auto* d = new drop_down(parent);
     d->setFont(font_get(DROPDOWN_FONT));
-    d->setFocusPolicy(Qt::NoFocus);
-    d->setStyleSheet(
-        QStringLiteral("QComboBox { background: %1; color: white; border: none; border-radius: 4px;"
-                       " padding: 2px 4px; }"
-                       "QComboBox::drop-down { width: 0; border: none; }"
-                       "QComboBox::down-arrow { image: none; width: 0; }")
-            .arg(rgb565(COLOR_CONTROL).name()));
-    auto* list = new QListView(d);
-    list->setFont(font_get(LIST_FONT));
-    list->setStyleSheet(QStringLiteral("QListView { border: 1px solid #9E9E9E; border-radius: 0;"
-                                       " background: %1; color: white; }")
-                            .arg(rgb565(COLOR_CONTROL).name()));
-    d->setView(list);
-    obj_set_size(d, DROPDOWN_WIDTH, SIZE_CONTENT);
-    auto* arrow = label_create(QString(QChar(SYMBOL_DOWN)));
-    obj_add_floating(arrow, d);
-    arrow->setFont(symbol_font(SYMBOL_PX));
-    obj_set_text_color(arrow, rgb565(COLOR_WHITE));
-    obj_set_clickable(arrow, false);
-    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-    obj_set_size(arrow, SIZE_CONTENT, SIZE_CONTENT);
-    obj_align(arrow, ALIGN_RIGHT_MID, -4, 0);
+    d->set_list_font(font_get(LIST_FONT));
+    obj_set_size(d, DROPDOWN_WIDTH, TOGGLE_HEIGHT);
     return d;
 }
 
@@ -103,15 +82,25 @@ QWidget* section_row(QWidget* section, QLabel** name, int main) {
 
 void copy_clicked(copy_page_state* st, copy_section& sec, int block);
 
+// The source entries in the current language; the box widens when one would be cut.
+void fill_sources(copy_section& sec, int block) {
+    const int count = block == BLOCK_CHANNEL ? COPY_INPUTS : COPY_OUTPUTS;
+    QStringList names;
+    for (int k = 0; k < count; ++k)
+        names << QString::fromUtf8(strip_long_name(block, k));
+    sec.source->set_items(names);
+    obj_set_width(sec.source, std::max(DROPDOWN_WIDTH, sec.source->fitting_width()));
+}
+
 void build_section(copy_page_state* st, copy_section& sec, QWidget* content, int block) {
     QWidget* s = plain(content, size_pct(100), block == BLOCK_CHANNEL ? SIZE_CONTENT : -1);
     flex_setup(s, FLEX_COLUMN, FLEX_START, FLEX_CENTER, FLEX_CENTER, ROW_GAP);
     sec.title = white(s);
     QWidget* src = section_row(s, &sec.source_name, FLEX_SPACE_BETWEEN);
     sec.source = dropdown(src);
-    const int count = block == BLOCK_CHANNEL ? COPY_INPUTS : COPY_OUTPUTS;
-    for (int k = 0; k < count; ++k)
-        sec.source->addItem(QString::fromUtf8(strip_long_name(block, k)));
+    sec.source->set_list_area(st->page);
+    fill_sources(sec, block);
+    sec.source->set_current(0);
     QWidget* act = plain(src, -1, SIZE_CONTENT);
     flex_setup(act, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, ROW_GAP);
     sec.copy = label_create({}, act);
@@ -205,7 +194,7 @@ void copy_run(copy_page_state* st, copy_section& sec, int block, int s,
 
 void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
     if (in_progress) return;
-    const int s = sec.source->currentIndex();
+    const int s = sec.source->current();
     const int count = block == BLOCK_CHANNEL ? COPY_INPUTS : COPY_OUTPUTS;
     std::vector<int> targets;
     QStringList names;
@@ -256,6 +245,8 @@ void page_show(QWidget* page) {
         sec->target_name->setText(QString::fromUtf8(tr("目标通道")));
         sec->copy->setText(QString::fromUtf8(tr("复制")));
     }
+    fill_sources(st->input, BLOCK_CHANNEL);
+    fill_sources(st->output, BLOCK_AUX);
     for (int k = 0; k < COPY_INPUTS; ++k)
         st->input.targets[static_cast<size_t>(k)]->setText(
             QString::fromUtf8(strip_long_name(BLOCK_CHANNEL, k)));

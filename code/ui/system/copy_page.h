@@ -10,8 +10,8 @@
 
 #include "pages/page_framework.h"
 
-class QComboBox;
 class QLabel;
+class drop_down;
 
 inline constexpr int COPY_INPUTS = 14;
 inline constexpr int COPY_INPUT_TOGGLES = 24;
@@ -23,7 +23,7 @@ inline constexpr uint32_t COPY_FAILED_CLEAR_MS = 4000;
 struct copy_section {
     QLabel* title = nullptr;
     QLabel* source_name = nullptr;
-    QComboBox* source = nullptr;
+    drop_down* source = nullptr;
     QLabel* copy = nullptr;
     QLabel* status = nullptr;
     QLabel* target_name = nullptr;

@@ -1,9 +1,7 @@
 #include "system/network_page.h"
 
-#include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "protocol/outbound.h"
 #include "system/sys_parts.h"
 #include "values/value_parse.h"
+#include "widgets/check_button.h"
 #include "widgets/image_view.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
@@ -137,7 +136,7 @@ strip_button* ok_button(QWidget* parent) {
     return b;
 }
 
-kv_address address_of(const QCheckBox* dhcp, const std::array<QLabel*, 4>& f,
+kv_address address_of(const check_button* dhcp, const std::array<QLabel*, 4>& f,
                       std::array<std::string, 4>& keep) {
     for (int i = 0; i < 4; ++i)
         keep[i] = text_of(f[i]);
@@ -277,14 +276,8 @@ void page_create(QWidget* page, int) {
     // Wireless
     obj_set_width(name_label(st, "无线网络", content), SIZE_CONTENT);
     QWidget* mode_row = sys_row(content, 24);
-    st->ap = new QRadioButton(QStringLiteral("AP"), mode_row);
-    st->station = new QRadioButton(QStringLiteral("Station"), mode_row);
-    for (QRadioButton* r : {st->ap, st->station}) {
-        r->setAutoExclusive(false);
-        r->setFont(font_get(SYS_FONT));
-        r->setFocusPolicy(Qt::NoFocus);
-        r->setStyleSheet(SYS_CHECK_STYLE);
-    }
+    st->ap = sys_radio("AP", mode_row);
+    st->station = sys_radio("Station", mode_row);
     auto* spacer = new QWidget(mode_row);
     obj_set_size(spacer, -1, 1);
     st->status_box = new QWidget(mode_row);
@@ -333,11 +326,11 @@ void page_create(QWidget* page, int) {
 
     build_list_overlay(st);
 
-    QObject::connect(st->wired_dhcp, &QCheckBox::toggled, st, [st](bool on) {
+    QObject::connect(st->wired_dhcp, &QAbstractButton::toggled, st, [st](bool on) {
         if (on) set_dhcp_zeros(st->wired);
         st->refresh_fields();
     });
-    QObject::connect(st->sta_dhcp, &QCheckBox::toggled, st, [st](bool on) {
+    QObject::connect(st->sta_dhcp, &QAbstractButton::toggled, st, [st](bool on) {
         if (on) set_dhcp_zeros(st->sta);
         st->refresh_fields();
     });

@@ -12,9 +12,8 @@
 
 #include "pages/page_framework.h"
 
-class QCheckBox;
 class QLabel;
-class QRadioButton;
+class check_button;
 class image_view;
 class radio_group;
 class stack_view;
@@ -32,12 +31,12 @@ class network_page_state : public QObject {
 
     QWidget* page;
     QWidget* content = nullptr;  // the scrolling column
-    QCheckBox* wired_dhcp = nullptr;
+    check_button* wired_dhcp = nullptr;
     std::array<QLabel*, 4> wired{};  // IP, netmask, gateway, DNS
     strip_button* wired_ok = nullptr;
 
-    QRadioButton* ap = nullptr;
-    QRadioButton* station = nullptr;
+    check_button* ap = nullptr;
+    check_button* station = nullptr;
     radio_group* mode = nullptr;
     QWidget* status_box = nullptr;
     image_view* status_icon = nullptr;
@@ -53,7 +52,7 @@ class network_page_state : public QObject {
     QLabel* ap_url = nullptr;
 
     QLabel* sta_ssid = nullptr;
-    QCheckBox* sta_dhcp = nullptr;
+    check_button* sta_dhcp = nullptr;
     std::array<QLabel*, 4> sta{};
     strip_button* sta_ok = nullptr;
 

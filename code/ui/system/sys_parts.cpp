@@ -1,12 +1,12 @@
 #include "system/sys_parts.h"
 
-#include <QCheckBox>
 #include <QLabel>
 
 #include "core/assets.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_style.h"
 #include "kit/theme.h"
+#include "widgets/check_button.h"
 #include "widgets/strip_parts.h"
 
 namespace {
@@ -14,8 +14,6 @@ constexpr int FIELD_PAD = 4;
 constexpr int FIELD_RADIUS = 6;
 constexpr char FIELD_OFF_PROPERTY[] = "sys_field_off";
 }  // namespace
-
-const char SYS_CHECK_STYLE[] = "QCheckBox, QRadioButton { color: white; spacing: 8px; }";
 
 QLabel* sys_label(const char* text, QWidget* parent, int font_px) {
     auto* l = label_create(QString::fromUtf8(text), parent);
@@ -54,12 +52,21 @@ strip_button* sys_button(const char* text, QWidget* parent) {
     return b;
 }
 
-QCheckBox* sys_check(const char* text, QWidget* parent) {
-    auto* c = new QCheckBox(QString::fromUtf8(text), parent);
+namespace {
+check_button* sys_choice(check_button::kind k, const char* text, QWidget* parent) {
+    auto* c = new check_button(k, QString(), parent);
     c->setFont(font_get(SYS_FONT));
-    c->setFocusPolicy(Qt::NoFocus);
-    c->setStyleSheet(SYS_CHECK_STYLE);
+    c->setText(QString::fromUtf8(text));
     return c;
+}
+}  // namespace
+
+check_button* sys_check(const char* text, QWidget* parent) {
+    return sys_choice(check_button::kind::box, text, parent);
+}
+
+check_button* sys_radio(const char* text, QWidget* parent) {
+    return sys_choice(check_button::kind::radio, text, parent);
 }
 
 QWidget* sys_row(QWidget* parent, int gap) {

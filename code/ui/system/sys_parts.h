@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-class QCheckBox;
 class QLabel;
 class QWidget;
+class check_button;
 class strip_button;
 
 inline constexpr int SYS_FONT = 20;
@@ -26,11 +26,9 @@ bool sys_field_enabled(const QLabel* field);
 // A push button with centred white text.
 strip_button* sys_button(const char* text, QWidget* parent);
 
-// Style of the pages' check boxes and radio buttons: white text, large indicator.
-extern const char SYS_CHECK_STYLE[];
-
-// A check box with white text.
-QCheckBox* sys_check(const char* text, QWidget* parent);
+// A finger-sized check box or radio button (widgets/check_button.h) in the pages' font.
+check_button* sys_check(const char* text, QWidget* parent);
+check_button* sys_radio(const char* text, QWidget* parent);
 
 // A row: flex row, full width, content height, cross and track centred, gap 8.
 QWidget* sys_row(QWidget* parent, int gap = 8);
