@@ -18,6 +18,7 @@
 #include "values/value_format.h"
 #include "values/value_parse.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/drop_down.h"
 #include "widgets/modal_frame.h"
 #include "widgets/strip_parts.h"
 
