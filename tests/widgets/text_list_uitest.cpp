@@ -284,6 +284,25 @@ TEST_F(text_list_ui, a_long_name_stays_on_one_line) {
     EXPECT_EQ(lit, 0);
 }
 
+TEST_F(text_list_ui, a_name_wider_than_its_row_is_cut_at_its_end_inside_the_row) {
+    text_list_clear(list);
+    text_list_add(list, -1, "Overhead Left Mic - Sunday service take 12 (final).wav", nullptr);
+    const QImage shot = shoot(top.get(), QStringLiteral("text_list_cut_name"));
+    // The start shows at the row's text inset and the cut end ("…") stops short of the
+    // row's edge, instead of the text running on under the clip.
+    int first = -1, last = -1;
+    for (int x = 0; x < LIST_W; ++x)
+        for (int y = 4; y < ROW_H - 4; ++y)
+            if (!colour_near(shot, in_window(list, QPoint(x, y)), panel())) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    ASSERT_GE(first, 0) << "the row shows its text";
+    EXPECT_LE(first, TEXT_LIST_TEXT_X + 4);
+    EXPECT_LT(last, LIST_W - TEXT_LIST_TEXT_X / 2);
+}
+
 TEST_F(text_list_ui, add_inserts_and_returns_the_index_and_keeps_the_selection_on_its_row) {
     text_list_select(list, 3);
     text_row* selected = text_list_row(list, 3);

@@ -12,6 +12,7 @@
 #include "core/wheel_route.h"
 #include "kit/paint_util.h"
 #include "kit/theme.h"
+#include "widgets/text_fit.h"
 
 namespace {
 
@@ -263,8 +264,9 @@ void text_list::paintEvent(QPaintEvent*) {
             p.setFont(font());
             text_x += icon_w + TEXT_LIST_TEXT_X;
         }
-        p.drawText(r.adjusted(text_x, 0, 0, 0),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, it->text + it->suffix);
+        // File and song names follow the rule of every name: smaller, then cut at the end.
+        text_fit_draw(p, r.adjusted(text_x, 0, -TEXT_LIST_TEXT_X, 0), Qt::AlignLeft,
+                      it->text + it->suffix, font());
         y += row_h_;
     }
 }
