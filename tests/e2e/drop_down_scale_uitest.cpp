@@ -18,28 +18,7 @@
 
 namespace {
 
-class drop_down_scale : public e2e::online_surface_test {
-  protected:
-    // Where point p of widget w is drawn in the window.
-    QPoint in_picture(QWidget* w, QPoint p) const {
-        host_window* win = surface.window();
-        const QPointF on_screen = QPointF(w->mapTo(win->surface(), QPoint(0, 0)) + p);
-        return win->surface_origin() + (on_screen * win->scale()).toPoint();
-    }
-    QRect drawn(QWidget* w) const {
-        return {in_picture(w, QPoint(0, 0)), in_picture(w, QPoint(w->width(), w->height()))};
-    }
-    void tap(QPoint at) {
-        QWindow* native = surface.window()->windowHandle();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, at, at, surface.window()->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
-            QGuiApplication::sendEvent(native, &e);
-        }
-        QCoreApplication::processEvents();
-    }
-};
+class drop_down_scale : public e2e::scaled_window_test {};
 
 TEST_F(drop_down_scale, a_tap_on_an_entry_drawn_in_a_1920x1080_window_picks_it) {
     host_window* win = surface.window();

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <string>
 #include <utility>
@@ -93,6 +96,36 @@ class online_surface_test : public sim_surface_test {
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(sim_surface_test::SetUp());
         ASSERT_NO_FATAL_FAILURE(connect_and_read());
+    }
+};
+
+// A connected surface driven through its window, as a user's pointer reaches it: points of
+// the screen's widgets where the scaled picture draws them, and taps at those points.
+class scaled_window_test : public online_surface_test {
+  protected:
+    using online_surface_test::online_surface_test;
+
+    // Where point p of widget w is drawn in the window.
+    QPoint in_picture(QWidget* w, QPointF p) const {
+        host_window* win = surface.window();
+        const QPointF on_screen = QPointF(w->mapTo(win->surface(), QPoint(0, 0))) + p;
+        return win->surface_origin() + (on_screen * win->scale()).toPoint();
+    }
+    QRect drawn(QWidget* w) const {
+        return {in_picture(w, QPointF(0, 0)), in_picture(w, QPointF(w->width(), w->height()))};
+    }
+    void mouse(QEvent::Type type, QPoint at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent e(type, at, at, surface.window()->mapToGlobal(at), button, held,
+                      Qt::NoModifier);
+        QGuiApplication::sendEvent(surface.window()->windowHandle(), &e);
+    }
+    void tap(QPoint at) {
+        mouse(QEvent::MouseButtonPress, at);
+        mouse(QEvent::MouseButtonRelease, at);
+        QCoreApplication::processEvents();
     }
 };
 

@@ -41,32 +41,9 @@ const size_case SIZES[] = {
     {"1280x800_after_1024x600", 1280, 800, 1.0, 0, 0, 1024, 600},
 };
 
-class window_scale : public e2e::online_surface_test,
+class window_scale : public e2e::scaled_window_test,
                      public ::testing::WithParamInterface<size_case> {
   protected:
-    // Where point p of widget w is drawn in the window.
-    QPoint in_picture(QWidget* w, QPointF p) const {
-        host_window* win = surface.window();
-        const QPointF on_screen = QPointF(w->mapTo(win->surface(), QPoint(0, 0))) + p;
-        return win->surface_origin() + (on_screen * win->scale()).toPoint();
-    }
-    void tap(QPoint at) {
-        QWindow* native = surface.window()->windowHandle();
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, at, at, surface.window()->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
-            QGuiApplication::sendEvent(native, &e);
-        }
-    }
-    void mouse(QEvent::Type type, QPoint at) {
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButtons held =
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-        QMouseEvent e(type, at, at, surface.window()->mapToGlobal(at), button, held,
-                      Qt::NoModifier);
-        QGuiApplication::sendEvent(surface.window()->windowHandle(), &e);
-    }
     void wheel_notch(QPoint at) {
         QWheelEvent e(at, surface.window()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);

@@ -25,6 +25,13 @@ void box_style(QWidget* obj, int w, int h, int pad, int bg_opa, uint16_t bg_colo
     obj->update();
 }
 
+QWidget* flex_box(QWidget* parent, int w, int h, int flow, int main, int cross, int gap) {
+    auto* box = new QWidget(parent);
+    box_style(box, w, h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
+    flex_setup(box, flow, main, cross, cross, gap);
+    return box;
+}
+
 void tile_layout(QWidget* obj, int w, int gap) {
     box_style(obj, w, size_pct(100), 0, 0, COLOR_WHITE, 4, 1);
     flex_setup(obj, FLEX_COLUMN, FLEX_START, FLEX_CENTER, FLEX_CENTER, gap);

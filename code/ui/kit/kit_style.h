@@ -23,6 +23,11 @@ void box_style(QWidget* obj, int w, int h, int pad, int bg_opa, uint16_t bg_colo
 // main start, cross and track centred, gap g, border colour 0xA514.
 void tile_layout(QWidget* obj, int w, int gap);
 
+// A new transparent box of w x h (see Sizes) with no padding or border, laying out its children
+// in a flex flow (FLEX_ROW or FLEX_COLUMN) with `main` alignment, `cross` for both the cross
+// axis and the tracks, and `gap` between them.
+QWidget* flex_box(QWidget* parent, int w, int h, int flow, int main, int cross, int gap);
+
 void obj_set_bg(QWidget* obj, const QColor& color, int opa);
 void obj_set_bg_checked(QWidget* obj, const QColor& color, int opa);  // while checked
 void obj_set_bg_pressed(QWidget* obj, const QColor& color, int opa);  // while pressed

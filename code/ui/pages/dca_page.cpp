@@ -32,10 +32,7 @@ constexpr char IMG_BACK[] = "res/common/img_back.png";
 QPointer<QWidget> the_page;
 
 QWidget* plain_row(QWidget* parent, int h, int main) {
-    auto* row = new QWidget(parent);
-    box_style(row, size_pct(100), h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
-    flex_setup(row, FLEX_ROW, main, FLEX_CENTER, FLEX_CENTER, ROW_GAP);
-    return row;
+    return flex_box(parent, size_pct(100), h, FLEX_ROW, main, FLEX_CENTER, ROW_GAP);
 }
 
 strip_button* dca_button(QWidget* row, const QColor& checked) {

@@ -58,10 +58,7 @@ strip_button* panel_button(const char* text, QWidget* parent) {
 }
 
 QWidget* flex_row(QWidget* parent, int main) {
-    auto* row = new QWidget(parent);
-    box_style(row, size_pct(100), SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
-    flex_setup(row, FLEX_ROW, main, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
-    return row;
+    return flex_box(parent, size_pct(100), SIZE_CONTENT, FLEX_ROW, main, FLEX_CENTER, PANEL_GAP);
 }
 
 // The remembered address, when the file holds a usable one.

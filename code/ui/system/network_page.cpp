@@ -124,10 +124,7 @@ QWidget* address_rows(network_page_state* st, QWidget* parent, std::array<QLabel
 }
 
 QWidget* column(QWidget* parent, int gap) {
-    auto* c = new QWidget(parent);
-    box_style(c, size_pct(100), SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
-    flex_setup(c, FLEX_COLUMN, FLEX_START, FLEX_START, FLEX_START, gap);
-    return c;
+    return flex_box(parent, size_pct(100), SIZE_CONTENT, FLEX_COLUMN, FLEX_START, FLEX_START, gap);
 }
 
 strip_button* ok_button(QWidget* parent) {

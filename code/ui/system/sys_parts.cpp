@@ -70,10 +70,7 @@ check_button* sys_radio(const char* text, QWidget* parent) {
 }
 
 QWidget* sys_row(QWidget* parent, int gap) {
-    auto* row = new QWidget(parent);
-    box_style(row, size_pct(100), SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
-    flex_setup(row, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, gap);
-    return row;
+    return flex_box(parent, size_pct(100), SIZE_CONTENT, FLEX_ROW, FLEX_START, FLEX_CENTER, gap);
 }
 
 QString sys_stars(std::string_view secret) {

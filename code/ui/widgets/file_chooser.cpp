@@ -176,10 +176,7 @@ strip_button* chooser_button(const char* text, QWidget* parent, uint32_t palette
 }
 
 QWidget* row_box(QWidget* parent, int h) {
-    auto* row = new QWidget(parent);
-    box_style(row, size_pct(100), h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
-    flex_setup(row, FLEX_ROW, FLEX_START, FLEX_CENTER, FLEX_CENTER, ROW_GAP);
-    return row;
+    return flex_box(parent, size_pct(100), h, FLEX_ROW, FLEX_START, FLEX_CENTER, ROW_GAP);
 }
 
 void refuse(const char* text) {
