@@ -141,6 +141,21 @@ class modes_e2e : public ::testing::Test {
             8000);
         return ready ? d : nullptr;
     }
+    // A scene file of the surface's own values under another title, alone in a fresh `dir`.
+    void write_own_values_file(const QString& dir, const char* name, const char* title) {
+        scene_content f;
+        const auto now = param_values();
+        std::copy(now.begin(), now.end(), f.values.begin());
+        f.title = title;
+        std::string text = scene_file_build(f);
+        scene_scramble(reinterpret_cast<uint8_t*>(text.data()), text.size());
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        QFile out(dir + "/" + name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(text.data(), static_cast<qint64>(text.size())),
+                  static_cast<qint64>(text.size()));
+    }
     // In the chooser on screen: goes to `dir`, then saves under `name` typed into the name
     // field, or opens the file `name` with a tap on its row; confirms with its button.
     bool choose_file(const QString& dir, const char* name) {
@@ -286,22 +301,8 @@ TEST_F(modes_e2e, a_recall_never_acknowledged_fails_and_a_panel_key_meanwhile_is
 }
 
 TEST_F(modes_e2e, a_lock_during_the_preview_read_holds_every_write_until_unlocked) {
-    // A file of the surface's own values under another title.
-    scene_content f;
-    const auto now = param_values();
-    std::copy(now.begin(), now.end(), f.values.begin());
-    f.title = "Locked import";
-    std::string text = scene_file_build(f);
-    scene_scramble(reinterpret_cast<uint8_t*>(text.data()), text.size());
     const QString dir = QStringLiteral(QX_BINARY_DIR "/modes_e2e_lock");
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    {
-        QFile out(dir + "/locked.scn");
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_EQ(out.write(text.data(), static_cast<qint64>(text.size())),
-                  static_cast<qint64>(text.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(write_own_values_file(dir, "locked.scn", "Locked import"));
 
     widget_test::click(st->tiles[4]);
     widget_test::click(st->buttons[MODE_BUTTON_IMPORT]);
@@ -348,21 +349,8 @@ TEST_F(modes_e2e, an_import_renames_the_mode_on_its_tile) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return st->names[TARGET - 1]->text() == QStringLiteral("Mode 4"); }, 3000))
         << st->names[TARGET - 1]->text().toStdString();
-    scene_content f;
-    const auto now = param_values();
-    std::copy(now.begin(), now.end(), f.values.begin());
-    f.title = "Festival night";
-    std::string text = scene_file_build(f);
-    scene_scramble(reinterpret_cast<uint8_t*>(text.data()), text.size());
     const QString dir = QStringLiteral(QX_BINARY_DIR "/modes_e2e_rename");
-    QDir(dir).removeRecursively();
-    QDir().mkpath(dir);
-    {
-        QFile out(dir + "/festival.scn");
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_EQ(out.write(text.data(), static_cast<qint64>(text.size())),
-                  static_cast<qint64>(text.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(write_own_values_file(dir, "festival.scn", "Festival night"));
     widget_test::click(st->tiles[TARGET - 1]);
     widget_test::click(st->buttons[MODE_BUTTON_IMPORT]);
     ASSERT_TRUE(choose_file(dir, "festival.scn"));
