@@ -137,7 +137,15 @@ TEST_F(confirm_ui, each_action_asks_first_names_its_target_and_writes_only_when_
             const std::string said = question() + " " + detail();
             for (const char* m : en ? c.mentions : c.zh_mentions)
                 EXPECT_NE(said.find(m), std::string::npos) << m << " not in: " << said;
-            EXPECT_EQ(confirm_dialog().cancel->text().toStdString(), en ? "CANCEL" : "取消");
+            // One capitalisation per dialog: the strip pages' capitals, the settings pages'
+            // title case.
+            const QString action = confirm_dialog().action->text();
+            const QString cancel = confirm_dialog().cancel->text();
+            if (en)
+                EXPECT_EQ(cancel, action == action.toUpper() ? "CANCEL" : "Cancel")
+                    << action.toStdString();
+            else
+                EXPECT_EQ(cancel, QStringLiteral("取消"));
             // Finger-sized, and the action button marked red.
             EXPECT_GE(confirm_dialog().action->height(), 44);
             EXPECT_GE(confirm_dialog().cancel->height(), 44);

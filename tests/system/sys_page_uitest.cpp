@@ -118,7 +118,7 @@ TEST_F(sys_ui, factory_reset_asks_counts_and_closes_on_success) {
     ASSERT_TRUE(confirm_visible());
     EXPECT_EQ(confirm_dialog().question->text(), "Restore Factory Settings?");
     EXPECT_TRUE(confirm_dialog().detail->text().contains("the 16 modes and the names"));
-    EXPECT_EQ(confirm_dialog().action->text(), "FACTORY RESET");
+    EXPECT_EQ(confirm_dialog().action->text(), "Factory Reset");
     EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty());
     EXPECT_TRUE(!rst().overlay || !rst().overlay->isVisible());
     tap(confirm_dialog().action);

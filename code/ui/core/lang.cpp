@@ -245,20 +245,20 @@ const lang_entry en_entries[] = {
     {"调音台的全部设置都将恢复为出厂值: 所有通道、输出、效果、16个模式和名称. 设备随后会重新启动.",
      "Every setting of the mixer returns to its factory value: all channels, outputs, effects, "
      "the 16 modes and the names. The device then restarts."},
-    {"恢复出厂", "FACTORY RESET"},
+    {"恢复出厂", "Factory Reset"},
     {"“%1”不是有效的%2", "\u201C%1\u201D is not a valid %2"},
     {"“%1”不是有效的%2：请输入%3到%4", "\u201C%1\u201D is not a valid %2: type %3 to %4"},
     // The lock dialog and the unlock screen.
     {"锁定界面", "Lock the Surface"},
     {"界面已锁定", "Surface Locked"},
     {"密码错误, 请重试.", "Wrong password. Please try again."},
-    // The scene file chooser and the import preview. "取消|场景文件" is the cancel of these
-    // dialogs, in title case like the mode page's buttons (the plain "取消" reads "CANCEL").
+    // The scene file chooser and the import preview. "取消|设置" is the cancel of the settings
+    // pages' dialogs, in title case like their buttons (the strip pages' "取消" reads "CANCEL").
     {"导出场景文件", "Export scene file"},
     {"导入场景文件", "Import scene file"},
     {"保存文件", "Save"},
     {"打开文件", "Open"},
-    {"取消|场景文件", "Cancel"},
+    {"取消|设置", "Cancel"},
     {"文件名:", "File name:"},
     {"读取中...", "Reading..."},
     {"无法读取此文件夹: %s", "This folder cannot be read: %s"},
@@ -282,7 +282,7 @@ const lang_entry en_entries[] = {
 const lang_entry zh_entries[] = {
     {"主页", "主页"},
     // Keys that carry a context after '|' read as their Chinese text.
-    {"取消|场景文件", "取消"},
+    {"取消|设置", "取消"},
     {nullptr, nullptr},
 };
 

@@ -114,7 +114,8 @@ void ask_save(int mode) {
                      .arg(QString::number(mode), shown_name(mode)),
                  trf("模式%d中原有的设置将被覆盖.", mode), qtext(tr("保存模式")), [mode] {
                      if (!mode_op_running()) mode_op_start(mode, true);
-                 }});
+                 },
+                 qtext(tr("取消|设置"))});
 }
 
 void button_pressed(mode_page_state* st, int button) {

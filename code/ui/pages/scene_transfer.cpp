@@ -254,7 +254,7 @@ void preview_show(const scene_preview& p) {
     strip_button* import = dialog_button("导入", row, PALETTE_BLUE_MAIN);
     import->setObjectName(QStringLiteral("preview_import"));
     // The mode page's own buttons are in title case ("Import"), so is the preview's cancel.
-    strip_button* cancel = dialog_button("取消|场景文件", row, PALETTE_GREY_MAIN);
+    strip_button* cancel = dialog_button("取消|设置", row, PALETTE_GREY_MAIN);
     cancel->setObjectName(QStringLiteral("preview_cancel"));
     QObject::connect(import, &QAbstractButton::clicked, [] { scene_preview_accept(); });
     QObject::connect(cancel, &QAbstractButton::clicked, [] { scene_preview_cancel(); });

@@ -219,7 +219,8 @@ void copy_clicked(copy_page_state* st, copy_section& sec, int block) {
     confirm_ask({QString::fromUtf8(tr("把%1的全部设置复制到%2?"))
                      .arg(confirm_strip_name(block, s), names.join(QStringLiteral(", "))),
                  QString::fromUtf8(tr(what)), QString::fromUtf8(tr("复制")),
-                 [st, &sec, block, s, targets] { copy_run(st, sec, block, s, targets); }});
+                 [st, &sec, block, s, targets] { copy_run(st, sec, block, s, targets); },
+                 QString::fromUtf8(tr("取消|设置"))});
 }
 
 void page_create(QWidget* page, int) {

@@ -98,7 +98,7 @@ void build_password_dialog(QWidget* parent) {
     obj_set_size(spacer, size_pct(100), -1);
     QWidget* buttons = sys_row(panel, PANEL_GAP);
     pwd.change = sys_button(tr("修改密码"), buttons);
-    pwd.cancel = sys_button(tr("取消"), buttons);
+    pwd.cancel = sys_button(tr("取消|设置"), buttons);
     for (strip_button* b : {pwd.change, pwd.cancel})
         obj_set_size(b, -1, SYS_BUTTON_HEIGHT);
     QObject::connect(pwd.change, &QAbstractButton::clicked, pwd.layer, [] {
@@ -142,7 +142,7 @@ void build_lock_dialog(QWidget* parent) {
     box_style(buttons, SIZE_CONTENT, SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);
     flex_setup(buttons, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
     lck.action = sys_button(tr("锁定"), buttons);
-    lck.cancel = sys_button(tr("取消"), buttons);
+    lck.cancel = sys_button(tr("取消|设置"), buttons);
     for (strip_button* b : {lck.action, lck.cancel})
         obj_set_size(b, LOCK_BUTTON_WIDTH, SYS_BUTTON_HEIGHT);
     QObject::connect(lck.action, &QAbstractButton::clicked, lck.layer, [] {
@@ -168,7 +168,7 @@ void password_dialog_open(QWidget* parent) {
     }
     pwd.title->setText(QString::fromUtf8(tr("修改密码")));
     pwd.change->setText(QString::fromUtf8(tr("修改密码")));
-    pwd.cancel->setText(QString::fromUtf8(tr("取消")));
+    pwd.cancel->setText(QString::fromUtf8(tr("取消|设置")));
     bring_to_front(pwd.layer);
 }
 
@@ -217,7 +217,7 @@ void lock_dialog_open(bool lock_mode) {
     lck.refusal->clear();
     lck.title->setText(QString::fromUtf8(tr(lock_mode ? "锁定界面" : "界面已锁定")));
     lck.name->setText(QString::fromUtf8(tr("密码:")));
-    lck.cancel->setText(QString::fromUtf8(tr("取消")));
+    lck.cancel->setText(QString::fromUtf8(tr("取消|设置")));
     lck.cancel->setVisible(lock_mode);
     lck.action->setText(QString::fromUtf8(tr(lock_mode ? "锁定" : "解锁")));
     if (!lock_mode) {

@@ -229,7 +229,7 @@ void retranslate(network_page_state* st) {
     st->wired_dhcp->setText(QString::fromUtf8(tr("自动获得IP地址")));
     st->sta_dhcp->setText(QString::fromUtf8(tr("自动获得IP地址")));
     st->list_refresh->setText(QString::fromUtf8(tr("刷新")));
-    st->list_cancel->setText(QString::fromUtf8(tr("取消")));
+    st->list_cancel->setText(QString::fromUtf8(tr("取消|设置")));
     st->list_confirm->setText(QString::fromUtf8(tr("确认")));
 }
 

@@ -301,7 +301,8 @@ void factory_reset_open(QWidget* parent) {
         {QString::fromUtf8(tr("确认要恢复出厂设置?")),
          QString::fromUtf8(tr("调音台的全部设置都将恢复为出厂值: 所有通道、输出、效果、"
                               "16个模式和名称. 设备随后会重新启动.")),
-         QString::fromUtf8(tr("恢复出厂")), [p = QPointer<QWidget>(parent)] { start_reset(p); }});
+         QString::fromUtf8(tr("恢复出厂")), [p = QPointer<QWidget>(parent)] { start_reset(p); },
+         QString::fromUtf8(tr("取消|设置"))});
 }
 
 void factory_reset_close() {

@@ -145,7 +145,7 @@ bool confirm_ask(confirm_request request) {
     s.detail->setText(request.detail);
     s.detail->setVisible(!request.detail.isEmpty());
     s.action->setText(request.action);
-    s.cancel->setText(QString::fromUtf8(tr("取消")));
+    s.cancel->setText(request.cancel.isEmpty() ? QString::fromUtf8(tr("取消")) : request.cancel);
     s.frame->setGeometry(screen->rect());
     s.frame->show();
     ui_screen_raise(s.frame);

@@ -17,6 +17,7 @@ struct confirm_request {
     QString detail;    // what will be replaced
     QString action;    // the text of the red button
     std::function<void()> on_confirm;
+    QString cancel = {};  // the cancel button's text in the page's own style; empty: "CANCEL"
 };
 
 // Opens the confirmation over the screen (beneath a pinned unlock screen); one that is already

@@ -281,7 +281,7 @@ void file_chooser::build(QWidget* panel) {
     flex_setup(buttons, FLEX_ROW, FLEX_END, FLEX_CENTER, FLEX_CENTER, ROW_GAP);
     accept_ = chooser_button(save ? "保存文件" : "打开文件", buttons, PALETTE_BLUE_MAIN);
     accept_->setObjectName(QStringLiteral("chooser_accept"));
-    cancel_ = chooser_button("取消|场景文件", buttons, PALETTE_GREY_MAIN);
+    cancel_ = chooser_button("取消|设置", buttons, PALETTE_GREY_MAIN);
     cancel_->setObjectName(QStringLiteral("chooser_cancel"));
     QObject::connect(accept_, &QAbstractButton::clicked, this, [this] { accept(); });
     QObject::connect(cancel_, &QAbstractButton::clicked, this, [this] { cancel(); });
@@ -463,7 +463,7 @@ void file_chooser::ask_replace(const std::string& path) {
     flex_setup(buttons, FLEX_ROW, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 24);
     replace_yes_ = chooser_button("替换", buttons, PALETTE_BLUE_MAIN);
     replace_yes_->setObjectName(QStringLiteral("chooser_replace_yes"));
-    replace_no_ = chooser_button("取消|场景文件", buttons, PALETTE_GREY_MAIN);
+    replace_no_ = chooser_button("取消|设置", buttons, PALETTE_GREY_MAIN);
     replace_no_->setObjectName(QStringLiteral("chooser_replace_no"));
     QObject::connect(replace_yes_, &QAbstractButton::clicked, this, [this, path] { finish(path); });
     QObject::connect(replace_no_, &QAbstractButton::clicked, this, [this] {
