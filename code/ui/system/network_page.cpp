@@ -1,7 +1,7 @@
 #include "system/network_page.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "kit/paint_util.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "protocol/kv.h"
@@ -467,10 +468,29 @@ QWidget* network_notice(const char* text, uint16_t color) {
 
 namespace {
 
+// The notice's layer paints the glow around the box itself: a graphics effect would be drawn
+// at the window's own scale, not the screen's, in a scaled window.
+class notice_layer : public QWidget {
+  public:
+    notice_layer(QWidget* parent, QColor glow) : QWidget(parent), glow_(glow) {}
+    QWidget* box = nullptr;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!box) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint_glow_rect(p, box->geometry(), NOTICE_RADIUS, glow_, NOTICE_SHADOW);
+    }
+
+  private:
+    QColor glow_;
+};
+
 QWidget* notice_box(const QString& text, uint16_t color) {
     QWidget* screen = ui_screen();
     if (!screen) return nullptr;
-    auto* layer = new QWidget(screen);
+    auto* layer = new notice_layer(screen, rgb565(color));
     layer->setAttribute(Qt::WA_TransparentForMouseEvents);
     layer->setGeometry(screen->rect());
     auto* box = label_create(text, layer);
@@ -481,11 +501,7 @@ QWidget* notice_box(const QString& text, uint16_t color) {
                            .arg(rgb565(COLOR_BAR).name(), rgb565(color).name())
                            .arg(NOTICE_PAD)
                            .arg(NOTICE_RADIUS));
-    auto* glow = new QGraphicsDropShadowEffect(box);
-    glow->setBlurRadius(NOTICE_SHADOW);
-    glow->setOffset(0, 0);
-    glow->setColor(rgb565(color));
-    box->setGraphicsEffect(glow);
+    layer->box = box;
     box->adjustSize();
     box->move((layer->width() - box->width()) / 2, (layer->height() - box->height()) / 2);
     layer->show();
