@@ -6,6 +6,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "history/undo.h"
 #include "kit/ui_kit.h"
 #include "link/transport.h"
 #include "media/headphone_popup.h"
@@ -180,6 +181,7 @@ void app_wiring_install() {
     static app_page_hooks screen_hooks;
     static app_media_hooks media;
     param_hooks_set(&table_hooks);
+    undo_install();
     page_hooks_set(&screen_hooks);
     static app_mode_lock_hooks lock_hooks;
     static system_page_hooks system_pages;

@@ -2,6 +2,15 @@
 // The undo history of this surface's own writes. An action groups every write made between
 // undo_action_begin and undo_action_end (a drag, a reset, a copy, an import, a restore), so
 // that one undo takes all of it back. Nested calls join the outer action. Free of Qt.
+//
+// Writes made with no action open group by gesture: consecutive writes made for the same id
+// (a fader dragged, a knob turned, the wheel or the encoder stepping one value) join one
+// action while each comes within UNDO_GESTURE_MS of the one before; another id, a pause, an
+// explicit action, an undo or a redo ends the gesture. The history records through the
+// table's write observer, so every surface write counts however it was made and no value
+// the mixer reported ever does.
+#include <cstdint>
+#include <vector>
 
 void undo_action_begin(const char* what);
 void undo_action_end();
@@ -20,3 +29,46 @@ class undo_action_scope {
     undo_action_scope(const undo_action_scope&) = delete;
     undo_action_scope& operator=(const undo_action_scope&) = delete;
 };
+
+inline constexpr int UNDO_ACTIONS_MAX = 200;
+inline constexpr uint32_t UNDO_GESTURE_MS = 1000;
+
+// Starts recording: installs the table's write observer (the table's reset removes it;
+// undo_reset installs it again).
+void undo_install();
+
+// Actions that undo (or redo) would take back (or apply again), and the name the newest was
+// begun with ("" for a gesture).
+int undo_count();
+int redo_count();
+const char* undo_next_what();
+const char* redo_next_what();
+
+enum class undo_outcome : uint8_t {
+    done,     // the values were written back (some may have been skipped)
+    nothing,  // no action to take back
+    locked,   // refused: the surface is locked, nothing moved
+    busy,     // refused: an action is open
+};
+
+struct undo_result {
+    undo_outcome outcome = undo_outcome::nothing;
+    int written = 0;                // ids written
+    std::vector<uint16_t> skipped;  // ids someone else changed since, left as they are
+};
+
+// Writes the values before the newest action back through the table's write path (stored,
+// sent, acknowledged, retried; the page told), and moves the action to the redo side. An id
+// whose value is no longer the one the action left (the mixer reported another since) is
+// skipped and named in the result. Neither is recorded as an action of its own.
+undo_result undo_last();
+// Applies the action undone last again; ids changed since the undo are skipped likewise.
+undo_result redo_last();
+
+// Told whenever what undo or redo would do changes (the undo control shows it).
+struct undo_hooks {
+    virtual ~undo_hooks() = default;
+    virtual void history_changed() {}
+};
+// Installs the hooks (not owned); null restores the default. The reset restores it too.
+void undo_hooks_set(undo_hooks* hooks);
