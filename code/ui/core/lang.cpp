@@ -276,6 +276,20 @@ const lang_entry en_entries[] = {
     {"录音已保存! 时长 %s", "Recording saved! Length %s"},
     {"录音中断: U盘已拔出!", "Recording stopped: the USB disk was removed!"},
     {"录音已停止!", "Recording stopped!"},
+    // Undo and redo: the global bar's tiles, the actions' names and the notices.
+    {"撤销", "Undo"},
+    {"重做", "Redo"},
+    {"复位均衡器", "EQ reset"},
+    {"复制通道", "Channel copy"},
+    {"已撤销: %1", "Undone: %1"},
+    {"已重做: %1", "Redone: %1"},
+    {"%1. 调音台上已改变, 保持不变: %2", "%1. Changed on the mixer since, left as they are: %2"},
+    {"等%1项", "and %1 more"},
+    {"没有可撤销的操作.", "Nothing to undo."},
+    {"没有可重做的操作.", "Nothing to redo."},
+    {"界面已锁定, 不能撤销.", "The surface is locked: nothing is undone."},
+    {"界面已锁定, 不能重做.", "The surface is locked: nothing is redone."},
+    {"操作进行中, 请稍后再试.", "An action is under way: try again when it ends."},
     {nullptr, nullptr},
 };
 

@@ -154,6 +154,8 @@ undo_result step(std::deque<action>& from, std::deque<action>& to, bool backward
     s.applying = true;
     r = apply(a, backwards);
     s.applying = false;
+    r.what = a.what;
+    r.first_id = a.entries.empty() ? 0 : a.entries.front().id;
     to.push_back(std::move(a));
     changed();
     return r;

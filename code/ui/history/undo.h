@@ -10,6 +10,7 @@
 // table's write observer, so every surface write counts however it was made and no value
 // the mixer reported ever does.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 void undo_action_begin(const char* what);
@@ -55,6 +56,8 @@ struct undo_result {
     undo_outcome outcome = undo_outcome::nothing;
     int written = 0;                // ids written
     std::vector<uint16_t> skipped;  // ids someone else changed since, left as they are
+    std::string what;               // the name the action was begun with, "" for a gesture
+    uint16_t first_id = 0;          // the id the action wrote first (names a gesture)
 };
 
 // Writes the values before the newest action back through the table's write path (stored,
