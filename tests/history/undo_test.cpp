@@ -211,6 +211,16 @@ TEST_F(undo_test, an_id_the_mixer_changed_since_is_skipped_and_named) {
     EXPECT_EQ(param_get(FADER2), 444);
 }
 
+TEST_F(undo_test, an_action_the_mixer_overtook_entirely_is_dropped) {
+    param_set(FADER1, 801);
+    param_put(FADER1, 700);
+    const undo_result r = undo_last();
+    EXPECT_EQ(r.written, 0);
+    EXPECT_EQ(r.skipped, std::vector<uint16_t>{FADER1});
+    EXPECT_EQ(param_get(FADER1), 700);
+    EXPECT_EQ(undo_count() + redo_count(), 0);
+}
+
 TEST_F(undo_test, nothing_moves_while_locked) {
     param_set(FADER1, 801);
     acknowledge_all();

@@ -156,7 +156,8 @@ undo_result step(std::deque<action>& from, std::deque<action>& to, bool backward
     s.applying = false;
     r.what = a.what;
     r.first_id = a.entries.empty() ? 0 : a.entries.front().id;
-    to.push_back(std::move(a));
+    // An action the mixer has overtaken entirely has nothing left to take back or repeat.
+    if (r.written > 0) to.push_back(std::move(a));
     changed();
     return r;
 }

@@ -63,7 +63,8 @@ struct undo_result {
 // Writes the values before the newest action back through the table's write path (stored,
 // sent, acknowledged, retried; the page told), and moves the action to the redo side. An id
 // whose value is no longer the one the action left (the mixer reported another since) is
-// skipped and named in the result. Neither is recorded as an action of its own.
+// skipped and named in the result; an action of which every id was skipped is dropped.
+// Neither is recorded as an action of its own.
 undo_result undo_last();
 // Applies the action undone last again; ids changed since the undo are skipped likewise.
 undo_result redo_last();

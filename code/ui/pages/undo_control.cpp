@@ -31,8 +31,8 @@ QString param_name(uint16_t id) {
 
 void show(const undo_result& r, bool redo) {
     const bool warn = r.outcome != undo_outcome::done || !r.skipped.empty();
-    const uint16_t color = r.outcome == undo_outcome::done ? (warn ? COLOR_HINT : COLOR_OK)
-                                                           : COLOR_ERROR;
+    const uint16_t color =
+        r.outcome == undo_outcome::done ? (warn ? COLOR_HINT : COLOR_OK) : COLOR_ERROR;
     toast_show(undo_notice_text(r, redo).toUtf8().constData(), color,
                r.skipped.empty() ? UNDO_NOTICE_MS : SKIP_NOTICE_MS, nullptr, false);
 }
@@ -60,8 +60,12 @@ QString undo_notice_text(const undo_result& r, bool redo) {
     if (r.skipped.size() > SKIP_NAMES_MAX)
         names << QString::fromUtf8(tr("等%1项"))
                      .arg(static_cast<int>(r.skipped.size()) - SKIP_NAMES_MAX);
-    return QString::fromUtf8(tr("%1. 调音台上已改变, 保持不变: %2"))
-        .arg(text, names.join(QStringLiteral(", ")));
+    const QString list = names.join(QStringLiteral(", "));
+    if (r.written == 0)
+        return QString::fromUtf8(
+                   tr(redo ? "未重做, 调音台上已改变: %1" : "未撤销, 调音台上已改变: %1"))
+            .arg(list);
+    return QString::fromUtf8(tr("%1. 调音台上已改变, 保持不变: %2")).arg(text, list);
 }
 
 void undo_command() {
