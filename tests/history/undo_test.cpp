@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/core_reset.h"
@@ -236,6 +238,40 @@ TEST_F(undo_test, nothing_moves_while_locked) {
     param_put(PARAM_LOCK_STATE, 0);
     EXPECT_EQ(undo_last().written, 1);
     EXPECT_EQ(param_get(FADER1), 0);
+}
+
+struct recording_mode_ops final : undo_mode_ops {
+    bool accept = true;
+    std::vector<std::string> calls;  // "mode:expected title->content title[:redo]"
+    bool mode_replace(int mode, std::shared_ptr<const scene_content> expected,
+                      std::shared_ptr<const scene_content> content, bool redo) override {
+        if (!accept) return false;
+        calls.push_back(std::to_string(mode) + ":" + expected->title + "->" + content->title +
+                        (redo ? ":redo" : ""));
+        return true;
+    }
+};
+
+TEST_F(undo_test, an_import_puts_the_mode_back_through_the_transfer_and_waits_while_one_runs) {
+    recording_mode_ops ops;
+    undo_mode_ops_set(&ops);
+    scene_content before, after;
+    before.title = "Old";
+    after.title = "New";
+    undo_record_mode(4, before, after);
+    ASSERT_EQ(undo_count(), 1);
+    EXPECT_STREQ(undo_next_what(), "导入");
+
+    ops.accept = false;  // another transfer runs
+    EXPECT_EQ(undo_last().outcome, undo_outcome::busy);
+    EXPECT_EQ(undo_count(), 1) << "kept for a later try";
+
+    ops.accept = true;
+    const undo_result r = undo_last();
+    EXPECT_EQ(r.outcome, undo_outcome::done);
+    EXPECT_EQ(r.mode, 4);
+    EXPECT_EQ(redo_last().mode, 4);
+    EXPECT_EQ(ops.calls, (std::vector<std::string>{"4:New->Old", "4:Old->New:redo"}));
 }
 
 TEST_F(undo_test, undo_waits_for_an_open_action) {

@@ -292,6 +292,11 @@ const lang_entry en_entries[] = {
     {"界面已锁定, 不能撤销.", "The surface is locked: nothing is undone."},
     {"界面已锁定, 不能重做.", "The surface is locked: nothing is redone."},
     {"操作进行中, 请稍后再试.", "An action is under way: try again when it ends."},
+    {"恢复场景%d...", "Restoring scene %d..."},
+    {"模式%d在导入后已被改变, 未撤销.", "Mode %d was changed after the import: nothing undone."},
+    {"模式%d已被改变, 未重做.", "Mode %d was changed since: nothing redone."},
+    {"撤销失败!", "Undo failed!"},
+    {"重做失败!", "Redo failed!"},
     {nullptr, nullptr},
 };
 

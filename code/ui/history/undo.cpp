@@ -16,9 +16,17 @@ struct entry {
     uint16_t after;   // the value its last write left
 };
 
+struct mode_change {
+    int mode = 0;
+    std::shared_ptr<const scene_content> before;
+    std::shared_ptr<const scene_content> after;
+};
+
 struct action {
     std::string what;
     std::vector<entry> entries;  // in the order first written
+    mode_change mode;            // a stored mode replaced (mode 0: none)
+    bool empty() const { return entries.empty() && mode.mode == 0; }
 };
 
 struct history_state {
@@ -43,6 +51,7 @@ history_state& hs() {
 }
 
 hook_slot<undo_hooks> hooks;
+hook_slot<undo_mode_ops> mode_ops;
 
 void changed() {
     hooks.get().history_changed();
@@ -149,6 +158,13 @@ undo_result step(std::deque<action>& from, std::deque<action>& to, bool backward
         return r;
     }
     if (from.empty()) return r;
+    // A stored mode goes back through a transfer; while one runs, the action waits.
+    const mode_change& m = from.back().mode;
+    if (m.mode != 0 && !mode_ops.get().mode_replace(m.mode, backwards ? m.after : m.before,
+                                                    backwards ? m.before : m.after, !backwards)) {
+        r.outcome = undo_outcome::busy;
+        return r;
+    }
     action a = std::move(from.back());
     from.pop_back();
     s.applying = true;
@@ -156,8 +172,9 @@ undo_result step(std::deque<action>& from, std::deque<action>& to, bool backward
     s.applying = false;
     r.what = a.what;
     r.first_id = a.entries.empty() ? 0 : a.entries.front().id;
+    r.mode = a.mode.mode;
     // An action the mixer has overtaken entirely has nothing left to take back or repeat.
-    if (r.written > 0) to.push_back(std::move(a));
+    if (r.written > 0 || r.mode != 0) to.push_back(std::move(a));
     changed();
     return r;
 }
@@ -184,7 +201,7 @@ void undo_action_end() {
     action a = std::move(s.open);
     s.open = action{};
     std::erase_if(a.entries, [](const entry& e) { return e.before == e.after; });
-    if (a.entries.empty()) return;
+    if (a.empty()) return;
     push_done(std::move(a));
     changed();
 }
@@ -204,6 +221,7 @@ void undo_reset() {
     s.gesture_last_ms = 0;
     ++s.gen;
     hooks.set(nullptr);
+    mode_ops.set(nullptr);
     undo_install();
 }
 
@@ -236,4 +254,16 @@ undo_result redo_last() {
 
 void undo_hooks_set(undo_hooks* h) {
     hooks.set(h);
+}
+
+void undo_mode_ops_set(undo_mode_ops* ops) {
+    mode_ops.set(ops);
+}
+
+void undo_record_mode(int mode, const scene_content& before, const scene_content& after) {
+    undo_action_scope scope("导入");
+    mode_change& m = hs().open.mode;
+    m.mode = mode;
+    m.before = std::make_shared<const scene_content>(before);
+    m.after = std::make_shared<const scene_content>(after);
 }

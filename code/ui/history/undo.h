@@ -10,8 +10,11 @@
 // table's write observer, so every surface write counts however it was made and no value
 // the mixer reported ever does.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "scene/scene_file.h"
 
 void undo_action_begin(const char* what);
 void undo_action_end();
@@ -58,6 +61,7 @@ struct undo_result {
     std::vector<uint16_t> skipped;  // ids someone else changed since, left as they are
     std::string what;               // the name the action was begun with, "" for a gesture
     uint16_t first_id = 0;          // the id the action wrote first (names a gesture)
+    int mode = 0;  // a stored mode whose replacement was started (its transfer tells the end)
 };
 
 // Writes the values before the newest action back through the table's write path (stored,
@@ -76,3 +80,23 @@ struct undo_hooks {
 };
 // Installs the hooks (not owned); null restores the default. The reset restores it too.
 void undo_hooks_set(undo_hooks* hooks);
+
+// An import replaces a stored mode, not the live values: its action keeps the mode as the
+// import found it and as it left it. Recorded into the open action, else as one of its own.
+void undo_record_mode(int mode, const scene_content& before, const scene_content& after);
+
+// The scene transfer that puts a stored mode back. The program installs the pages' transfer;
+// the default starts nothing.
+struct undo_mode_ops {
+    virtual ~undo_mode_ops() = default;
+    // Starts replacing `mode` with `content`, provided the mode still holds `expected` (read
+    // first; otherwise nothing is written and the transfer says so). `redo` chooses the
+    // wording of its notices. False when it cannot start now (another transfer runs).
+    virtual bool mode_replace(int mode, std::shared_ptr<const scene_content> expected,
+                              std::shared_ptr<const scene_content> content, bool redo) {
+        (void)mode, (void)expected, (void)content, (void)redo;
+        return false;
+    }
+};
+// Installs them (not owned); null restores the default. The reset restores it too.
+void undo_mode_ops_set(undo_mode_ops* ops);

@@ -30,6 +30,8 @@ QString param_name(uint16_t id) {
 }
 
 void show(const undo_result& r, bool redo) {
+    // A stored mode put back says how it went once its transfer ends.
+    if (r.outcome == undo_outcome::done && r.mode != 0 && r.written == 0) return;
     const bool warn = r.outcome != undo_outcome::done || !r.skipped.empty();
     const uint16_t color =
         r.outcome == undo_outcome::done ? (warn ? COLOR_HINT : COLOR_OK) : COLOR_ERROR;
