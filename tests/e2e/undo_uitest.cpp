@@ -2,7 +2,8 @@
 // taken back with Ctrl+Z leaves the simulator's table as it was, and Ctrl+Shift+Z applies the
 // drag again; an EQ reset undone with the global bar's undo tile comes back whole, except the
 // value the mixer changed meanwhile, which stays as the mixer set it and is named in the
-// notice. The undo tiles are shot in both languages.
+// notice; a dragged EQ handle (frequency and gain) is one action; nothing moves while the
+// mixer is locked. The undo tiles are shot in both languages.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "pages/input_page.h"
 #include "sim_surface_test.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/eq_graph.h"
 #include "widgets/strip_parts.h"
 
 namespace {
@@ -134,6 +136,32 @@ TEST_F(undo_e2e, an_undone_eq_reset_leaves_the_value_the_mixer_changed_since_and
               "Undone: EQ reset. Changed on the mixer since, left as they are: CH1 "
               "EQ3 Freq");
     save_shot("undo_skip_notice_en");
+}
+
+TEST_F(undo_e2e, a_dragged_eq_handle_is_one_action_for_its_frequency_and_gain) {
+    ASSERT_TRUE(surface.show_layer(0));
+    widget_test::click(surface.strip(STRIP_CHANNEL, 0)->enter_button());
+    QCoreApplication::processEvents();
+    input_page_state* st = input_page_state_get();
+    ASSERT_NE(st, nullptr);
+    QTest::qWait(50);  // layouts settle
+    const std::vector<uint16_t> before = settled_table();
+    eq_band* band = st->graph->band(1);
+    const eq_point c = st->graph->handle_center(*band);
+    const QPoint from(static_cast<int>(c.x), static_cast<int>(c.y));
+    widget_test::press(st->graph, from);
+    for (int k = 1; k <= 8; ++k) {
+        widget_test::move(st->graph, from + QPoint(8 * k, -6 * k));
+        QTest::qWait(30);
+    }
+    widget_test::release(st->graph, from + QPoint(64, -48));
+    const std::vector<uint16_t> dragged = settled_table();
+    ASSERT_EQ(differing(before, dragged),
+              (std::vector<int>{ch1(CH_BAND_FREQ + 4), ch1(CH_BAND_GAIN + 4)}));
+    EXPECT_EQ(undo_count(), 1);
+    widget_test::click(global_bar_get()->undo_tile());
+    EXPECT_TRUE(differing(before, settled_table()).empty());
+    EXPECT_EQ(notice(), "Undone: CH1 EQ2 Freq");
 }
 
 TEST_F(undo_e2e, undo_is_refused_while_the_mixer_is_locked) {

@@ -65,6 +65,17 @@ const grouping_case GROUPING[] = {
          param_set(FADER1, 802);
      },
      3},
+    {"a_handle_writing_two_ids_per_move_is_one_gesture",
+     [](manual_clock& c) {
+         for (int k = 1; k <= 20; ++k) {
+             undo_gesture_scope handle(FADER3);
+             param_set(FADER3, static_cast<uint16_t>(800 + k));
+             param_set(PAN3, static_cast<uint16_t>(k));
+             c.advance(20);
+         }
+         param_set(PAN3, 50);  // the pan's own control afterwards is another
+     },
+     2},
     {"an_explicit_action_holds_every_id_and_nesting_joins_it",
      [](manual_clock& c) {
          undo_action_scope reset("EQ reset");

@@ -281,6 +281,8 @@ const lang_entry en_entries[] = {
     {"重做", "REDO"},
     {"复位均衡器", "EQ reset"},
     {"复制通道", "Channel copy"},
+    {"选择效果", "Effect choice"},
+    {"立体声连接", "Stereo link"},
     {"已撤销: %1", "Undone: %1"},
     {"已重做: %1", "Redone: %1"},
     {"%1. 调音台上已改变, 保持不变: %2", "%1. Changed on the mixer since, left as they are: %2"},

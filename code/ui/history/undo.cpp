@@ -42,6 +42,7 @@ struct history_state {
     std::array<uint32_t, PARAM_COUNT> stamp{};
     std::array<uint16_t, PARAM_COUNT> pos{};
     uint32_t gen = 1;
+    int gesture_key = -1;   // the key of an open undo_gesture_scope, else -1
     bool applying = false;  // an undo or redo is writing: what a page does in answer is not new
 };
 
@@ -100,6 +101,7 @@ struct observer final : param_write_observer {
             record(s.open, id, before, after);
             return;
         }
+        if (s.gesture_key >= 0) origin = static_cast<uint16_t>(s.gesture_key);
         const uint32_t now = tick_ms();
         const bool joins = s.gesture_open && origin == s.gesture_origin &&
                            now - s.gesture_last_ms <= UNDO_GESTURE_MS;
@@ -219,10 +221,19 @@ void undo_reset() {
     s.gesture_open = false;
     s.gesture_origin = 0;
     s.gesture_last_ms = 0;
+    s.gesture_key = -1;
     ++s.gen;
     hooks.set(nullptr);
     mode_ops.set(nullptr);
     undo_install();
+}
+
+undo_gesture_scope::undo_gesture_scope(uint16_t key) : outer_(hs().gesture_key < 0) {
+    if (outer_) hs().gesture_key = key;
+}
+
+undo_gesture_scope::~undo_gesture_scope() {
+    if (outer_) hs().gesture_key = -1;
 }
 
 void undo_install() {

@@ -34,6 +34,20 @@ class undo_action_scope {
     undo_action_scope& operator=(const undo_action_scope&) = delete;
 };
 
+// One control that writes several ids per move (an EQ handle: frequency and gain; the
+// limiter's handle: threshold and ratio): the writes inside count as written for `key`, so
+// the moves of one drag stay one gesture. Nested scopes keep the outer key.
+class undo_gesture_scope {
+  public:
+    explicit undo_gesture_scope(uint16_t key);
+    ~undo_gesture_scope();
+    undo_gesture_scope(const undo_gesture_scope&) = delete;
+    undo_gesture_scope& operator=(const undo_gesture_scope&) = delete;
+
+  private:
+    bool outer_;
+};
+
 inline constexpr int UNDO_ACTIONS_MAX = 200;
 inline constexpr uint32_t UNDO_GESTURE_MS = 1000;
 

@@ -104,6 +104,7 @@ void strip_page_state::graph_changed(eq_band* band) {
         for (int b = 0; b < subs.bands; ++b) {
             if (graph->band(b) != band) continue;
             const double freq = band->freq, gain_db = band->gain;
+            undo_gesture_scope one_handle(id(subs.band_freq + 4 * b));
             param_set(id(subs.band_freq + 4 * b), value_from_display(KIND_BAND_FREQ, freq));
             param_set(id(subs.band_gain + 4 * b), value_from_display(KIND_BAND_GAIN, gain_db));
             tab = TAB_BAND + b;
