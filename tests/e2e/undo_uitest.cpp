@@ -3,10 +3,12 @@
 // drag again; an EQ reset undone with the global bar's undo tile comes back whole, except the
 // value the mixer changed meanwhile, which stays as the mixer set it and is named in the
 // notice; a dragged EQ handle (frequency and gain) is one action; nothing moves while the
-// mixer is locked. The undo tiles are shot in both languages.
+// mixer is locked; Ctrl+Z in a text field is the field's own. The undo tiles are shot in both
+// languages.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/eq_graph.h"
 #include "widgets/strip_parts.h"
+#include "widgets/text_entry.h"
 
 namespace {
 
@@ -164,6 +167,28 @@ TEST_F(undo_e2e, a_dragged_eq_handle_is_one_action_for_its_frequency_and_gain) {
     EXPECT_EQ(notice(), "Undone: CH1 EQ2 Freq");
 }
 
+TEST_F(undo_e2e, ctrl_z_in_a_text_field_undoes_the_typing_not_the_mixer) {
+    ASSERT_TRUE(surface.show_layer(0));
+    channel_strip* strip = surface.strip(STRIP_CHANNEL, 0);
+    drag_fader_up(strip->strip_fader(), 40);
+    const std::vector<uint16_t> dragged = settled_table();
+    text_entry_begin([](QWidget*, uint16_t, int, void*, const char*) {}, std::nullopt, strip, 0, 0,
+                     nullptr, "Vox");
+    QLineEdit* edit = text_entry_editor();
+    ASSERT_NE(edit, nullptr);
+    surface.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(surface.window()));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "x");
+    ASSERT_EQ(edit->text().toStdString(), "Voxx");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text().toStdString(), "Vox");
+    EXPECT_EQ(undo_count(), 1) << "the drag is still there to undo";
+    EXPECT_TRUE(differing(dragged, settled_table()).empty());
+    text_entry_cancel();
+}
+
 TEST_F(undo_e2e, undo_is_refused_while_the_mixer_is_locked) {
     ASSERT_TRUE(surface.show_layer(0));
     fader* f = surface.strip(STRIP_CHANNEL, 0)->strip_fader();
@@ -192,6 +217,8 @@ TEST_F(undo_e2e_zh, the_undo_tiles_and_the_skip_notice_read_in_chinese) {
     EXPECT_EQ(label->text().toStdString(), "撤销");
     drag_fader_up(surface.strip(STRIP_CHANNEL, 1)->strip_fader(), 60);
     settled_table();
+    EXPECT_TRUE(bar->undo_shown_lit());
+    save_shot("undo_tile_lit_zh");
     sim.command("set " + std::to_string(param_id(BLOCK_CHANNEL, 1, CH_FADER)) + " 33968");
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return param_get(param_id(BLOCK_CHANNEL, 1, CH_FADER)) == 33968; }, ANSWER_LIMIT_MS));
