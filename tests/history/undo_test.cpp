@@ -108,6 +108,14 @@ const grouping_case GROUPING[] = {
          param_set(FADER1, 0);  // the value it already holds
      },
      0},
+    {"a_bulk_store_inside_an_action_is_in_it_and_housekeeping_outside_is_not",
+     [](manual_clock&) {
+         param_store(PAN3, 9);  // outside any action: not the user's
+         undo_action_scope restore("restore");
+         param_store(FADER1, 801);
+         param_store(FADER2, 802);
+     },
+     1},
     {"values_the_mixer_reports_are_none",
      [](manual_clock&) {
          param_put(FADER1, 900);

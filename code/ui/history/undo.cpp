@@ -36,7 +36,7 @@ struct history_state {
     action open;  // the explicit action being recorded
     // The gesture being recorded is done.back() while gesture_open holds.
     bool gesture_open = false;
-    uint16_t gesture_origin = 0;
+    int gesture_origin = 0;
     uint32_t gesture_last_ms = 0;
     // Where each id sits in the action being recorded: pos[id] is valid while stamp[id] == gen.
     std::array<uint32_t, PARAM_COUNT> stamp{};
@@ -94,14 +94,16 @@ void gesture_end() {
 }
 
 struct observer final : param_write_observer {
-    void surface_write(uint16_t id, uint16_t before, uint16_t after, uint16_t origin) override {
+    void surface_write(uint16_t id, uint16_t before, uint16_t after, int origin) override {
         history_state& s = hs();
         if (id >= PARAM_COUNT || s.applying) return;
         if (s.depth > 0) {
             record(s.open, id, before, after);
             return;
         }
-        if (s.gesture_key >= 0) origin = static_cast<uint16_t>(s.gesture_key);
+        // A store outside a write is the surface's own housekeeping unless an action holds it.
+        if (origin < 0) return;
+        if (s.gesture_key >= 0) origin = s.gesture_key;
         const uint32_t now = tick_ms();
         const bool joins = s.gesture_open && origin == s.gesture_origin &&
                            now - s.gesture_last_ms <= UNDO_GESTURE_MS;

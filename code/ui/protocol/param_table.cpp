@@ -420,9 +420,8 @@ void param_store(int id, uint16_t value) {
     if (!id_valid(id)) return;
     const uint16_t before = state.values[static_cast<size_t>(id)];
     value_put(id, value);
-    if (write_observer && write_origin >= 0 && before != value)
-        write_observer->surface_write(static_cast<uint16_t>(id), before, value,
-                                      static_cast<uint16_t>(write_origin));
+    if (write_observer && before != value)
+        write_observer->surface_write(static_cast<uint16_t>(id), before, value, write_origin);
     state.writes.mark(static_cast<size_t>(id));
     const int block = param_block(id);
     if (app.local_data_center && block >= BLOCK_CHANNEL && block <= BLOCK_DCA)
