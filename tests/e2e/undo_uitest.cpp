@@ -16,6 +16,7 @@
 #include "history/undo.h"
 #include "pages/input_page.h"
 #include "sim_surface_test.h"
+#include "values/value_parse.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/eq_graph.h"
 #include "widgets/strip_parts.h"
@@ -109,9 +110,14 @@ TEST_F(undo_e2e, an_undone_eq_reset_leaves_the_value_the_mixer_changed_since_and
     // A shaped equaliser on channel 1, set at the mixer.
     const uint16_t gain2 = ch1(CH_BAND_GAIN + 4), freq3 = ch1(CH_BAND_FREQ + 8),
                    gain4 = ch1(CH_BAND_GAIN + 12);
-    sim.command("set " + std::to_string(gain2) + " 60 " + std::to_string(freq3) + " 9000 " +
-                std::to_string(gain4) + " 200");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return param_get(gain4) == 200; }, ANSWER_LIMIT_MS));
+    const uint16_t boost = value_from_display(KIND_BAND_GAIN, 6.0),
+                   presence = value_from_display(KIND_BAND_FREQ, 2000.0),
+                   cut = value_from_display(KIND_BAND_GAIN, -4.0),
+                   moved = value_from_display(KIND_BAND_FREQ, 5000.0);
+    sim.command("set " + std::to_string(gain2) + " " + std::to_string(boost) + " " +
+                std::to_string(freq3) + " " + std::to_string(presence) + " " +
+                std::to_string(gain4) + " " + std::to_string(cut));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return param_get(gain4) == cut; }, ANSWER_LIMIT_MS));
     ASSERT_TRUE(surface.show_layer(0));
     widget_test::click(surface.strip(STRIP_CHANNEL, 0)->enter_button());
     QCoreApplication::processEvents();
@@ -126,15 +132,15 @@ TEST_F(undo_e2e, an_undone_eq_reset_leaves_the_value_the_mixer_changed_since_and
     EXPECT_EQ(undo_count(), 1) << "the reset is one action";
 
     // Someone at the mixer moves band 3's frequency afterwards.
-    sim.command("set " + std::to_string(freq3) + " 4000");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return param_get(freq3) == 4000; }, ANSWER_LIMIT_MS));
+    sim.command("set " + std::to_string(freq3) + " " + std::to_string(moved));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return param_get(freq3) == moved; }, ANSWER_LIMIT_MS));
 
     widget_test::click(global_bar_get()->undo_tile());
     const std::vector<uint16_t> undone = settled_table();
     EXPECT_EQ(differing(shaped, undone), std::vector<int>{freq3}) << "only the mixer's change";
-    EXPECT_EQ(undone[freq3], 4000) << "not overwritten";
-    EXPECT_EQ(undone[gain2], 60);
-    EXPECT_EQ(undone[gain4], 200);
+    EXPECT_EQ(undone[freq3], moved) << "not overwritten";
+    EXPECT_EQ(undone[gain2], boost);
+    EXPECT_EQ(undone[gain4], cut);
     EXPECT_EQ(notice(),
               "Undone: EQ reset. Changed on the mixer since, left as they are: CH1 "
               "EQ3 Freq");
