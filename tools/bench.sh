@@ -7,7 +7,7 @@ runs=${1:-3}
 if [ "${QX_IN_NS:-}" != 1 ]; then
     echo "bench.sh: building the program, the simulator and the benches..."
     tools/build.sh qxr90 qxr90-sim qxr90-startup-bench qxr90-fader-latency-bench \
-        qxr90-surface-cpu-bench qxr90-drag-wire-bench qxr90-full-read-bench >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
+        qxr90-surface-cpu-bench qxr90-drag-wire-bench qxr90-full-read-bench qxr90-undo-bench >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
     if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
         exec unshare -n env QX_IN_NS=1 sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
     fi
@@ -25,6 +25,8 @@ echo "bench.sh: full read against the simulator ($runs runs)..."
 build/qxr90-full-read-bench "$runs" >"$out/read"
 echo "bench.sh: fader drag to datagram on the wire ($runs runs of 100 moves)..."
 build/qxr90-drag-wire-bench "$runs" 100 >"$out/drag"
+echo "bench.sh: undo of a 111-value action against the scene upload ($runs runs)..."
+build/qxr90-undo-bench "$runs" >"$out/undo"
 echo "bench.sh: CPU of the layer page with live meters ($runs windows of 10 s)..."
 build/qxr90-surface-cpu-bench "$runs" 10 >"$out/cpu"
 
@@ -45,6 +47,10 @@ printf '| fader drag to datagram on the wire | %s ms (p90 %s ms) | %s ms (run me
     "$(sed -n 's/.*wire: median \([0-9.]*\) ms.*/\1/p' "$out/drag")" \
     "$(sed -n 's/.*wire: median [0-9.]* ms, p90 \([0-9.]*\) ms.*/\1/p' "$out/drag")" \
     "$(spread drag 'ms median')"
+printf '| undo of a 111-value action to all acknowledgements / scene upload of an import | %s ms / %s ms | %s ms (undo) | under the scene upload |\n' \
+    "$(sed -n 's/.*acknowledgements: median \([0-9.]*\) ms.*/\1/p' "$out/undo")" \
+    "$(sed -n 's/^scene upload.*: median \([0-9.]*\) ms.*/\1/p' "$out/undo")" \
+    "$(sed -n 's/^run [0-9]*: undo \([0-9.]*\) ms.*/\1/p' "$out/undo" | sort -n | awk 'NR==1{lo=$1}{hi=$1}END{if(NR)printf "%s .. %s",lo,hi}')"
 printf '| CPU, layer page with live meters | %s %% of one core | %s %% | under 5 %% |\n' \
     "$(figure cpu 'meters: median')" "$(spread cpu '%')"
 printf '| peak memory (RSS) after a full read | %s MB | | under 150 MB |\n' \

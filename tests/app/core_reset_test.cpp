@@ -12,6 +12,7 @@
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "core/lang.h"
+#include "history/undo.h"
 #include "link/frame.h"
 #include "link/transport.h"
 #include "media/media_scanner.h"
@@ -95,6 +96,22 @@ const reset_case CASES[] = {
          link_groups_rebuild();
      },
      [] { return link_group_members(0).count == 0; }},
+    {"undo_history",
+     [] {
+         param_set(72, 7);
+         undo_action_begin("copy");
+     },
+     [] { return undo_count() == 0 && redo_count() == 0 && !undo_action_open(); }},
+    {"undo_recording",
+     [] { param_table_reset(); },
+     [] {
+         // The reset leaves the history recording: a write is one action to take back.
+         const bool was_empty = undo_count() == 0;
+         param_set(72, 9);
+         const bool recorded = undo_count() == 1;
+         core_state_reset();
+         return was_empty && recorded;
+     }},
     {"table_hooks", [] { param_hooks_set(&stray_table_hooks); },
      [] { return &param_hooks_get() != &stray_table_hooks; }},
     {"engine_page_hooks", [] { page_hooks_set(&stray_page_hooks); },

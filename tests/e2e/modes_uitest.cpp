@@ -5,7 +5,9 @@
 // until the data center unlocks; a file holding only the main fader changes that one value of
 // the mode and leaves every other as it was; a file with a value its parameter cannot hold is
 // refused with the value named, and nothing is sent; the title a file brings becomes the
-// mode's name on its tile, read again after the import.
+// mode's name on its tile, read again after the import; an import undone from the global bar
+// puts the mode back as it was and redo brings the file again, but never over a mode saved
+// since.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,10 +19,13 @@
 #include <QTimer>
 #include <map>
 
+#include "history/undo.h"
+#include "pages/global_bar.h"
 #include "pages/mode_keys.h"
 #include "pages/mode_page.h"
 #include "pages/scene_dialogs.h"
 #include "pages/scene_transfer.h"
+#include "pages/undo_control.h"
 #include "protocol/outbound.h"
 #include "scene/pending_import.h"
 #include "scene/scene_file.h"
@@ -408,6 +413,81 @@ TEST_F(modes_e2e, a_value_outside_its_range_is_refused_and_nothing_is_written) {
     EXPECT_EQ(scene_preview_overlay(), nullptr);
     EXPECT_FALSE(scene_transfer_running());
     EXPECT_EQ(stored(TARGET), before);
+}
+
+// An import is one action: undo puts the mode back as the preview read it (values and title),
+// redo brings the file's content again.
+TEST_F(modes_e2e, an_import_undone_leaves_the_mode_as_before_and_redo_imports_it_again) {
+    const stored_mode before = dump(TARGET);
+    ASSERT_EQ(before.values.size(), static_cast<size_t>(PARAM_COUNT));
+    // The surface's own values with three of them moved, under a title of its own.
+    scene_content f;
+    const auto now = param_values();
+    std::copy(now.begin(), now.end(), f.values.begin());
+    for (int id : {MAIN_FADER, int{param_id(BLOCK_CHANNEL, 0, CH_FADER)},
+                   int{param_id(BLOCK_CHANNEL, 3, CH_FADER)}})
+        f.values[id] =
+            static_cast<uint16_t>(f.values[id] == (0x8000 | 1000) ? 0x8000 | 900 : 0x8000 | 1000);
+    f.title = "Undo me";
+    import_file(scene_file_build(f));
+    std::string seen;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (toast_visible()) seen = toast_label()->text().toStdString();
+            return scene_preview_overlay() != nullptr;
+        },
+        8000))
+        << seen;
+    widget_test::click(scene_preview_overlay()->findChild<strip_button*>("preview_import"));
+    ASSERT_TRUE(wait_toast("导入成功!", 10000));
+    const stored_mode imported = dump(TARGET);
+    ASSERT_EQ(imported.title, "Undo me");
+    ASSERT_NE(imported.values, before.values);
+    EXPECT_EQ(undo_count(), 1);
+    EXPECT_TRUE(global_bar_get()->undo_shown_lit());
+
+    widget_test::click(global_bar_get()->undo_tile());
+    ASSERT_TRUE(wait_toast_starting(QStringLiteral("Undone: Import"), 10000));
+    const stored_mode undone = dump(TARGET);
+    EXPECT_EQ(undone.values, before.values);
+    EXPECT_EQ(undone.title, before.title);
+    EXPECT_EQ(undone.names, before.names);
+
+    widget_test::click(global_bar_get()->redo_tile());
+    ASSERT_TRUE(wait_toast_starting(QStringLiteral("Redone: Import"), 10000));
+    const stored_mode again = dump(TARGET);
+    EXPECT_EQ(again.values, imported.values);
+    EXPECT_EQ(again.title, "Undo me");
+}
+
+// A mode saved over after the import is not put back: the undo reads it first, writes nothing
+// and says so.
+TEST_F(modes_e2e, an_import_is_not_undone_over_a_mode_saved_since) {
+    const std::vector<uint16_t> before = stored(TARGET);
+    ASSERT_EQ(before.size(), static_cast<size_t>(PARAM_COUNT));
+    doc_parts file;
+    const uint16_t fader = before[MAIN_FADER] == (0x8000 | 1100) ? 0x8000 | 1050 : 0x8000 | 1100;
+    file.data = record(MAIN_FADER, fader);
+    import_file(make_doc(file));
+    ASSERT_TRUE(QTest::qWaitFor([] { return scene_preview_overlay() != nullptr; }, 8000));
+    widget_test::click(scene_preview_overlay()->findChild<strip_button*>("preview_import"));
+    ASSERT_TRUE(wait_toast("导入成功!", 10000));
+
+    // The mixer's current values saved over the target from the mode page.
+    sim.command("set 72 1234");
+    ASSERT_TRUE(QTest::qWaitFor([] { return param_get(72) == 1234; }, 3000));
+    widget_test::click(st->tiles[TARGET - 1]);
+    widget_test::click(st->buttons[MODE_BUTTON_SAVE]);
+    widget_test::click(confirm_dialog().action);
+    ASSERT_TRUE(wait_toast("保存成功!", 6000));
+    const std::vector<uint16_t> saved = stored(TARGET);
+    ASSERT_EQ(saved[72], 1234);
+
+    const size_t from = events.size();
+    widget_test::click(global_bar_get()->undo_tile());
+    ASSERT_TRUE(wait_toast_starting(QStringLiteral("Mode 4 was changed after the import"), 10000));
+    EXPECT_EQ(stored(TARGET), saved);
+    EXPECT_EQ(writes_since(from), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "pages/device_list_overlay.h"
 #include "pages/global_bar.h"
 #include "pages/page_framework.h"
+#include "pages/undo_control.h"
 #include "platform/wake.h"
 #include "protocol/engine.h"
 
@@ -38,6 +39,7 @@ void build_ui(host_window* window) {
     ui_top_layer_set(window->surface());
     notice_overlay_create();
     if (app.show_global_bar) global_bar_create(window->root());
+    undo_shortcuts_install(window);
     page_host* root = page_host_create(window->root(), ROOT_PAGES, 8);
     window->root_layout()->addWidget(root, 1);
     page_root_set(root);

@@ -6,6 +6,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "history/undo.h"
 #include "kit/ui_kit.h"
 #include "link/transport.h"
 #include "media/headphone_popup.h"
@@ -18,6 +19,7 @@
 #include "pages/layer_page.h"
 #include "pages/mode_keys.h"
 #include "pages/page_framework.h"
+#include "pages/scene_transfer.h"
 #include "protocol/media_hooks.h"
 #include "protocol/mode_lock_hooks.h"
 #include "protocol/outbound.h"
@@ -175,11 +177,24 @@ void app_status_ops::transport_close() {
 
 // ---- Installation ----
 
+namespace {
+// An undone import goes back through the mode page's scene transfer.
+struct app_undo_mode_ops final : undo_mode_ops {
+    bool mode_replace(int mode, std::shared_ptr<const scene_content> expected,
+                      std::shared_ptr<const scene_content> content, bool redo) override {
+        return scene_mode_replace(mode, std::move(expected), std::move(content), redo);
+    }
+};
+}  // namespace
+
 void app_wiring_install() {
     static app_param_hooks table_hooks;
     static app_page_hooks screen_hooks;
     static app_media_hooks media;
     param_hooks_set(&table_hooks);
+    undo_install();
+    static app_undo_mode_ops undo_modes;
+    undo_mode_ops_set(&undo_modes);
     page_hooks_set(&screen_hooks);
     static app_mode_lock_hooks lock_hooks;
     static system_page_hooks system_pages;

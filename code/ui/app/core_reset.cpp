@@ -5,6 +5,7 @@
 #include "core/encoder.h"
 #include "core/lang.h"
 #include "core/log.h"
+#include "history/undo.h"
 #include "link/transport.h"
 #include "media/media_scanner.h"
 #include "model/strip_model.h"
@@ -26,6 +27,7 @@ void core_state_reset() {
     wake_drain();
     app = app_state{};
     param_table_reset();
+    undo_reset();  // after the table's: it installs the history's write observer again
     protocol_reset();
     protocol_io_set(nullptr);
     page_hooks_set(nullptr);

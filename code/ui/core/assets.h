@@ -17,6 +17,8 @@ inline constexpr char16_t SYMBOL_PLUS = 0xF067;
 inline constexpr char16_t SYMBOL_MINUS = 0xF068;
 inline constexpr char16_t SYMBOL_UP = 0xF077;
 inline constexpr char16_t SYMBOL_DOWN = 0xF078;
+inline constexpr char16_t SYMBOL_UNDO = 0xF0E2;
+inline constexpr char16_t SYMBOL_REDO = 0xF01E;
 
 // Resource path of an embedded file named relative to the asset root ("res/common/img_edit.png");
 // letter case is ignored. Empty when no such file exists.

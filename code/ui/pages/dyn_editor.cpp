@@ -4,6 +4,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "history/undo.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_style.h"
 #include "kit/radio_group.h"
@@ -100,6 +101,7 @@ const dyn_editor_subs& subs_of(int page_id) {
 }
 
 void on_limiter_dragged(dyn_editor_state* st) {
+    undo_gesture_scope one_handle(st->id(st->subs.threshold));
     param_set(st->id(st->subs.threshold),
               value_from_display(KIND_THRESHOLD, dyn_graph_get_threshold(st->limiter)));
     param_set(st->id(st->subs.ratio),

@@ -7,6 +7,7 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "geometry/meter_math.h"
+#include "history/undo.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_style.h"
 #include "kit/press_watch.h"
@@ -147,6 +148,7 @@ void effect_page_state::confirm_algorithm(int k) {
     const auto defaults = effect_type_defaults(t);
     if (!defaults) return;
     program_loading = true;
+    undo_action_scope action("选择效果");  // the type and its defaults in one action
     param_set(id(FX_TYPE), static_cast<uint16_t>(t));
     param_set(id(FX_PARAM1), defaults->param1);
     param_set(id(FX_PARAM2), defaults->param2);

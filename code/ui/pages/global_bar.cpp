@@ -8,11 +8,13 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "history/undo.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "pages/device_list_overlay.h"
 #include "pages/layer_page.h"
 #include "pages/page_framework.h"
+#include "pages/undo_control.h"
 #include "protocol/param_table.h"
 #include "values/value_kinds.h"
 #include "values/value_step.h"
@@ -23,6 +25,8 @@ constexpr int BAR_PAD = 2;
 constexpr int BAR_PAD_LEFT = 4;
 constexpr int BAR_GAP = 4;
 constexpr int TILE_WIDTH = 112;
+constexpr int UNDO_TILE_WIDTH = 96;
+constexpr int UNDO_GLYPH_PX = 26;
 constexpr int TILE_GAP = 2;
 constexpr int LAYER_BUTTON_WIDTH = 120;
 constexpr int FADER_ROW_PAD = 4;
@@ -52,6 +56,13 @@ struct fader_watch final : param_watch {
 void follow_navigation(int id) {
     if (the_bar) the_bar->follow_page(id);
 }
+
+// The undo tiles follow the history, whatever changed it.
+struct history_follow final : undo_hooks {
+    void history_changed() override {
+        if (the_bar) the_bar->follow_history();
+    }
+} history;
 
 QString layer_text(int layer) {
     return QString::asprintf(::tr("分层%d"), layer + 1);
@@ -117,6 +128,27 @@ QWidget* global_bar::make_tile(int width, const char* text, const char* icon, QL
     return tile;
 }
 
+QWidget* global_bar::make_symbol_tile(const char* text, char16_t symbol, QLabel** label,
+                                      QLabel** glyph) {
+    auto* tile = new QWidget(this);
+    tile_layout(tile, UNDO_TILE_WIDTH, TILE_GAP);
+    *label = white_label(QString::fromUtf8(::tr(text)), tile);
+    *glyph = white_label(QString(QChar(symbol)), tile);
+    (*glyph)->setFont(symbol_font(UNDO_GLYPH_PX));
+    return tile;
+}
+
+void global_bar::follow_history() {
+    undo_lit_ = undo_count() > 0;
+    redo_lit_ = redo_count() > 0;
+    // Dimmed, not hidden: the place stays where the finger knows it.
+    const QColor on = rgb565(COLOR_WHITE), off = rgb565(COLOR_GREY);
+    for (QLabel* l : {undo_label_, undo_glyph_})
+        obj_set_text_color(l, undo_lit_ ? on : off);
+    for (QLabel* l : {redo_label_, redo_glyph_})
+        obj_set_text_color(l, redo_lit_ ? on : off);
+}
+
 global_bar::global_bar(QWidget* parent) : QWidget(parent) {
     std::fill(std::begin(bar_of_slot_), std::end(bar_of_slot_), -1);
     setObjectName(QStringLiteral("global_bar"));
@@ -167,6 +199,16 @@ global_bar::global_bar(QWidget* parent) : QWidget(parent) {
     box_style(spacer, -1, size_pct(100), 0, OPA_TRANSP, COLOR_BLACK, -1, 0);
     obj_set_clickable(spacer, false);
 
+    // Undo sits at the bar's right end beside the link indicator: on every page, away from
+    // the navigation tabs, where a thumb reaches it without covering a strip.
+    undo_ = make_symbol_tile("撤销", SYMBOL_UNDO, &undo_label_, &undo_glyph_);
+    undo_->setObjectName(QStringLiteral("undo_tile"));
+    redo_ = make_symbol_tile("重做", SYMBOL_REDO, &redo_label_, &redo_glyph_);
+    redo_->setObjectName(QStringLiteral("redo_tile"));
+    obj_on_click(undo_, [] { undo_command(); });
+    obj_on_click(redo_, [] { redo_command(); });
+    follow_history();
+
     link_ = new image_view(this);
     link_->set_clickable(true);
     link_->set_source(IMG_OFFLINE);
@@ -190,6 +232,7 @@ global_bar::global_bar(QWidget* parent) : QWidget(parent) {
 global_bar::~global_bar() {
     param_watch_remove(&faders);
     if (page_nav_watch_get() == follow_navigation) page_nav_watch_set(nullptr);
+    undo_hooks_set(nullptr);
     radio_group_free(group_);
 }
 
@@ -246,6 +289,8 @@ void global_bar::retranslate() {
     home_label_->setText(QString::fromUtf8(::tr("主页")));
     media_label_->setText(QString::fromUtf8(::tr("多媒体")));
     settings_label_->setText(QString::fromUtf8(::tr("系统设置")));
+    undo_label_->setText(QString::fromUtf8(::tr("撤销")));
+    redo_label_->setText(QString::fromUtf8(::tr("重做")));
     for (size_t k = 0; k < layer_labels_.size(); ++k)
         layer_labels_[k]->setText(layer_text(static_cast<int>(k)));
 }
@@ -256,7 +301,11 @@ global_bar* global_bar_create(QWidget* parent) {
     // Again after a reset of the table, which drops its watchers.
     param_watch_add(&faders);
     page_nav_watch_set(follow_navigation);
-    if (the_bar) return the_bar;
+    undo_hooks_set(&history);
+    if (the_bar) {
+        the_bar->follow_history();
+        return the_bar;
+    }
     auto* bar = new global_bar(parent);
     if (auto* box = parent ? qobject_cast<QBoxLayout*>(parent->layout()) : nullptr) {
         box->addWidget(bar);

@@ -40,6 +40,14 @@ class global_bar : public QWidget {
     QWidget* settings_tile() const { return settings_; }
     QWidget* layer_button(int layer) const;
     image_view* link_indicator() const { return link_; }
+    // The undo and redo tiles beside the link indicator, lit while there is something to
+    // take back or apply again.
+    QWidget* undo_tile() const { return undo_; }
+    QWidget* redo_tile() const { return redo_; }
+    bool undo_shown_lit() const { return undo_lit_; }
+    bool redo_shown_lit() const { return redo_lit_; }
+    // Shows the history's state on the two tiles.
+    void follow_history();
     radio_group* group() const { return group_; }
     // Value 0..90 of the fader bar of a strip slot, -1 when the slot has no bar.
     int fader_bar_value(int slot) const;
@@ -55,6 +63,7 @@ class global_bar : public QWidget {
 
   private:
     QWidget* make_tile(int width, const char* text, const char* icon, QLabel** label);
+    QWidget* make_symbol_tile(const char* text, char16_t symbol, QLabel** label, QLabel** glyph);
 
     QWidget* home_ = nullptr;
     QWidget* media_ = nullptr;
@@ -66,6 +75,14 @@ class global_bar : public QWidget {
     std::vector<QLabel*> layer_labels_;
     std::vector<bar_slider*> bars_;
     int bar_of_slot_[STRIP_SLOT_COUNT];
+    QWidget* undo_ = nullptr;
+    QWidget* redo_ = nullptr;
+    QLabel* undo_label_ = nullptr;
+    QLabel* redo_label_ = nullptr;
+    QLabel* undo_glyph_ = nullptr;
+    QLabel* redo_glyph_ = nullptr;
+    bool undo_lit_ = false;
+    bool redo_lit_ = false;
     image_view* link_ = nullptr;
     radio_group* group_ = nullptr;
     bool online_ = false;

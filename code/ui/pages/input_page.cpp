@@ -7,6 +7,7 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "geometry/meter_math.h"
+#include "history/undo.h"
 #include "kit/kit_layout.h"
 #include "kit/kit_style.h"
 #include "kit/press_watch.h"
@@ -124,6 +125,7 @@ void input_page_state::own_strip_action(int action) {
 }
 
 void input_page_state::click_link() {
+    undo_action_scope action("立体声连接");  // the link, the copied settings and the pans
     const int even = channel & ~1, odd = channel | 1;
     auto pan_to = [](int ch, uint16_t v) {
         const uint16_t id = param_id(BLOCK_CHANNEL, ch, CH_PAN);

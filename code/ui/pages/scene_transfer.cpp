@@ -10,6 +10,7 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/lang.h"
+#include "history/undo.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "pages/mode_page.h"
@@ -36,7 +37,13 @@ constexpr int PREVIEW_WIDTH = 900;
 constexpr int PREVIEW_HEIGHT = 640;
 constexpr int PREVIEW_DIM_OPA = 178;
 
-enum transfer_purpose { TRANSFER_EXPORT, TRANSFER_PREVIEW, TRANSFER_IMPORT };
+enum transfer_purpose {
+    TRANSFER_EXPORT,
+    TRANSFER_PREVIEW,
+    TRANSFER_IMPORT,
+    TRANSFER_UNDO_READ,    // an undone (or redone) import: is the mode as the import left it?
+    TRANSFER_UNDO_UPLOAD,  // then the mode as it was put back
+};
 
 // The one scene transfer and the import waiting for its preview's answer.
 struct transfer_state {
@@ -47,6 +54,13 @@ struct transfer_state {
     int import_target = 0;
     std::unique_ptr<scene_content> file;  // checked, waiting for the preview's answer
     QPointer<QWidget> preview;
+    // The target as the preview read it and as the import leaves it, for its undo.
+    std::unique_ptr<scene_content> before;
+    std::unique_ptr<scene_content> after;
+    // An undo's replacement: what the mode must still hold, what goes in.
+    std::shared_ptr<const scene_content> undo_expected;
+    std::shared_ptr<const scene_content> undo_content;
+    bool undo_is_redo = false;
 };
 
 transfer_state& ts() {
@@ -86,6 +100,43 @@ bool refused_out_of_range(const scene_content& file) {
     return true;
 }
 
+void transfer_start(transfer_purpose purpose, scene_job_kind kind, int scene);
+
+// Whether two contents of a mode hold the same values (the level meters aside).
+bool same_values(const scene_content& a, const scene_content& b) {
+    for (int id = 0; id < PARAM_COUNT; ++id)
+        if (!param_is_volatile(id) && a.values[id] != b.values[id]) return false;
+    return true;
+}
+
+// The mode read for an undo: put back only over what the import left, never over a save
+// or another import made since.
+void undo_read_done(int scene, bool done) {
+    transfer_state& t = ts();
+    if (!done || !t.undo_expected || !t.undo_content) {
+        notice(t.undo_is_redo ? "重做失败!" : "撤销失败!", COLOR_ERROR);
+        t.undo_expected.reset();
+        t.undo_content.reset();
+        return;
+    }
+    scene_content stored;
+    scene_content_from_buffers(stored, scene);
+    if (!same_values(stored, *t.undo_expected)) {
+        toast_show(
+            trf(t.undo_is_redo ? "模式%d已被改变, 未重做." : "模式%d在导入后已被改变, 未撤销.",
+                scene)
+                .toUtf8()
+                .constData(),
+            COLOR_HINT, RANGE_NOTICE_MS, nullptr, false);
+        t.undo_expected.reset();
+        t.undo_content.reset();
+        return;
+    }
+    scene_content_to_buffers(*t.undo_content);
+    transfer_start(TRANSFER_UNDO_UPLOAD, SCENE_JOB_UPLOAD, scene);
+    busy_show(trf("恢复场景%d...", scene), COLOR_WHITE);
+}
+
 void transfer_tick() {
     transfer_state& t = ts();
     // An upload under way waits while the surface is locked: no write leaves until unlocked.
@@ -120,6 +171,7 @@ void transfer_tick() {
                     t.file.reset();
                     break;
                 }
+                t.before = std::make_unique<scene_content>(stored);
                 preview_show(scene_preview_build(scene, stored, *t.file));
             } else {
                 t.file.reset();
@@ -130,9 +182,29 @@ void transfer_tick() {
             if (done) {
                 notice("导入成功!", COLOR_OK);
                 mode_names_reread();
+                if (t.before && t.after) undo_record_mode(scene, *t.before, *t.after);
             } else {
                 notice("导入失败!", COLOR_ERROR);
             }
+            t.before.reset();
+            t.after.reset();
+            break;
+        case TRANSFER_UNDO_READ:
+            undo_read_done(scene, done);
+            break;
+        case TRANSFER_UNDO_UPLOAD:
+            if (done) {
+                toast_show(QString::fromUtf8(tr(t.undo_is_redo ? "已重做: %1" : "已撤销: %1"))
+                               .arg(qtext(tr("导入")))
+                               .toUtf8()
+                               .constData(),
+                           COLOR_OK, SCENE_NOTICE_MS, nullptr, false);
+                mode_names_reread();
+            } else {
+                notice(t.undo_is_redo ? "重做失败!" : "撤销失败!", COLOR_ERROR);
+            }
+            t.undo_expected.reset();
+            t.undo_content.reset();
             break;
     }
 }
@@ -310,7 +382,7 @@ void scene_preview_accept() {
         return;
     }
     scene_content_to_buffers(*t.file);
-    t.file.reset();
+    t.after = std::move(t.file);
     transfer_start(TRANSFER_IMPORT, SCENE_JOB_UPLOAD, t.import_target);
     busy_show(trf("导入到场景%d...", t.import_target), COLOR_WHITE);
 }
@@ -355,4 +427,22 @@ void scene_transfer_reset() {
     t.file.reset();
     t.preview = nullptr;
     t.import_target = 0;
+    t.before.reset();
+    t.after.reset();
+    t.undo_expected.reset();
+    t.undo_content.reset();
+}
+
+bool scene_mode_replace(int mode, std::shared_ptr<const scene_content> expected,
+                        std::shared_ptr<const scene_content> content, bool redo) {
+    transfer_state& t = ts();
+    if (scene_transfer_running() || t.preview || mode < 1 || mode > MODE_COUNT || !expected ||
+        !content)
+        return false;
+    t.undo_expected = std::move(expected);
+    t.undo_content = std::move(content);
+    t.undo_is_redo = redo;
+    transfer_start(TRANSFER_UNDO_READ, SCENE_JOB_READ, mode);
+    busy_show(trf("读取场景%d...", mode), COLOR_WHITE);
+    return true;
 }

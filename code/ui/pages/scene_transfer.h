@@ -3,7 +3,10 @@
 // checks of an imported file and the preview that waits for "Import" or "Cancel". They run
 // whether or not the mode page has been built.
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "scene/scene_file.h"
 
 class QWidget;
 
@@ -27,6 +30,12 @@ void scene_import_choose(int target);
 // While the mode page is shown, the file picked in the chooser is taken by a poll timer.
 void scene_import_poll_start();
 void scene_import_poll_stop();
+
+// The undo of an import: reads `mode`, and when it still holds `expected`'s values uploads
+// `content` into it; otherwise writes nothing and says the mode has changed since. False
+// when another transfer or a preview is under way.
+bool scene_mode_replace(int mode, std::shared_ptr<const scene_content> expected,
+                        std::shared_ptr<const scene_content> content, bool redo);
 
 // Drops the timers, the transfer and the preview (tests start fresh).
 void scene_transfer_reset();

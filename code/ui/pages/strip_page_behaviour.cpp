@@ -5,6 +5,7 @@
 
 #include "core/lang.h"
 #include "core/wheel_route.h"
+#include "history/undo.h"
 #include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "values/eq_math.h"
@@ -103,6 +104,7 @@ void strip_page_state::graph_changed(eq_band* band) {
         for (int b = 0; b < subs.bands; ++b) {
             if (graph->band(b) != band) continue;
             const double freq = band->freq, gain_db = band->gain;
+            undo_gesture_scope one_handle(id(subs.band_freq + 4 * b));
             param_set(id(subs.band_freq + 4 * b), value_from_display(KIND_BAND_FREQ, freq));
             param_set(id(subs.band_gain + 4 * b), value_from_display(KIND_BAND_GAIN, gain_db));
             tab = TAB_BAND + b;
@@ -123,6 +125,7 @@ void strip_page_state::click_reset() {
          QString::fromUtf8(::tr("高通、低通和全部%1个频段恢复为默认值 (0 dB).")).arg(subs.bands),
          QString::fromUtf8(::tr("复位")), [self, at] {
              if (!self) return;
+             undo_action_scope action("复位均衡器");  // one undo takes the whole reset back
              for (int sub = self->subs.reset_first; sub <= self->subs.reset_last; ++sub) {
                  const uint16_t p = param_id(self->subs.block, at, sub);
                  param_set(p, param_default(p));

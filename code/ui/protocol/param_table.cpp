@@ -168,6 +168,8 @@ struct table_state {
 table_state state;
 hook_slot<param_hooks> hooks;
 std::array<param_watch*, PARAM_WATCHERS_MAX> watchers{};
+param_write_observer* write_observer = nullptr;
+int write_origin = -1;  // the id of the surface write under way, else -1
 
 void value_put(int id, uint16_t value) {
     uint16_t& slot = state.values[static_cast<size_t>(id)];
@@ -206,6 +208,8 @@ void store_notify(int id, uint16_t v) {
     param_notify(id);
 }
 
+void write_rules(int id, uint16_t v, bool quiet);
+
 void write(int id, uint16_t v, bool quiet) {
     if (!id_valid(id)) return;
     if (surface_locked()) {
@@ -213,6 +217,14 @@ void write(int id, uint16_t v, bool quiet) {
         param_notify(id);
         return;
     }
+    // A write made from inside an observer's or a page's reaction joins the outer one.
+    const bool outer = write_origin < 0;
+    if (outer) write_origin = id;
+    write_rules(id, v, quiet);
+    if (outer) write_origin = -1;
+}
+
+void write_rules(int id, uint16_t v, bool quiet) {
     param_store(id, v);
     const int block = param_block(id);
     const int index = param_index(id);
@@ -396,13 +408,20 @@ void param_watch_set(param_watch* watch) {
     watchers[0] = watch;
 }
 
+void param_write_observer_set(param_write_observer* observer) {
+    write_observer = observer;
+}
+
 void param_put(int id, uint16_t value) {
     if (id_valid(id)) value_put(id, value);
 }
 
 void param_store(int id, uint16_t value) {
     if (!id_valid(id)) return;
+    const uint16_t before = state.values[static_cast<size_t>(id)];
     value_put(id, value);
+    if (write_observer && before != value)
+        write_observer->surface_write(static_cast<uint16_t>(id), before, value, write_origin);
     state.writes.mark(static_cast<size_t>(id));
     const int block = param_block(id);
     if (app.local_data_center && block >= BLOCK_CHANNEL && block <= BLOCK_DCA)
@@ -606,4 +625,6 @@ void param_table_reset() {
     clear_groups();
     hooks.set(nullptr);
     watchers.fill(nullptr);
+    write_observer = nullptr;
+    write_origin = -1;
 }

@@ -276,6 +276,20 @@ void param_watch_remove(param_watch* watch);
 // Installs the one watcher in place of every other; null removes them all.
 void param_watch_set(param_watch* watch);
 
+// Told of each value the surface itself stores: a write of a page, the panel, the wheel or a
+// remote through param_set, with its partners, group members and followers (`origin` is the
+// id that write was made for), and a store made directly with param_store (`origin` -1: a
+// bulk restore or a show sent). Values the data center reports (param_put) are never told,
+// so the observer can tell the surface's own changes from the mixer's. The undo history
+// installs it; the table's reset removes it.
+struct param_write_observer {
+    virtual ~param_write_observer() = default;
+    virtual void surface_write(uint16_t id, uint16_t before, uint16_t after, int origin) = 0;
+};
+
+// Installs the one observer (not owned); null removes it.
+void param_write_observer_set(param_write_observer* observer);
+
 // ---- Store operations ---------------------------------------------------------------
 
 // Value of an id; ids above 2618 give 0.
@@ -357,5 +371,5 @@ bool read_complete();
 void read_complete_set(bool on);
 
 // A fresh table for tests: values zero, no marks, no groups, read_complete clear,
-// default hooks, no watcher.
+// default hooks, no watcher, no write observer.
 void param_table_reset();
