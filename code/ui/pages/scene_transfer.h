@@ -2,10 +2,17 @@
 // Export and import of a mode as a scene file: the read or upload with its busy box, the
 // checks of an imported file and the preview that waits for "Import" or "Cancel". They run
 // whether or not the mode page has been built.
+#include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "kit/theme.h"
+
+class QLabel;
 class QWidget;
+struct scene_change;
+struct scene_preview;
 
 inline constexpr uint32_t IMPORT_POLL_MS = 20;
 
@@ -27,6 +34,16 @@ void scene_import_choose(int target);
 // While the mode page is shown, the file picked in the chooser is taken by a poll timer.
 void scene_import_poll_start();
 void scene_import_poll_stop();
+
+// The pieces of the import preview, shared with every preview of changes by strip (the local
+// show sent on connecting): the dimmed layer with its panel on the screen (null without a
+// screen), a line of text, the list of changes as rich text (outside texts escaped) and its
+// scrolled box.
+QWidget* preview_layer_create(const char* object_name, QWidget*& panel);
+QLabel* preview_label(const QString& text, int px, QWidget* parent, uint16_t color = COLOR_WHITE);
+QString preview_html(const scene_preview& p);
+QString preview_changes_html(const char* heading, const std::vector<scene_change>& changes);
+QLabel* preview_details_create(const QString& html, QWidget* panel);
 
 // Drops the timers, the transfer and the preview (tests start fresh).
 void scene_transfer_reset();
