@@ -213,12 +213,22 @@ void offline_show_apply(const offline_show& show) {
     if (names_changed) page_hooks_get().strip_names_refresh();
 }
 
+bool offline_mode_named(const offline_show& show, int mode) {
+    if (mode < 1 || mode > MODE_COUNT) return false;
+    const std::string& name = show.mode_names[static_cast<size_t>(mode - 1)];
+    char fallback[32];
+    std::snprintf(fallback, sizeof fallback, "模式%d", mode);
+    return !name.empty() && name != fallback;
+}
+
 int offline_show_differences(const offline_show& show) {
     int n = 0;
     for (int id = 0; id < PARAM_COUNT; ++id)
         if (offline_show_carries(id) && param_get(id) != show.values[static_cast<size_t>(id)]) ++n;
     for (int m = 1; m <= MODE_COUNT; ++m)
-        if (show.mode_names[static_cast<size_t>(m - 1)] != mode_name(m)) ++n;
+        if (offline_mode_named(show, m) &&
+            show.mode_names[static_cast<size_t>(m - 1)] != mode_name(m))
+            ++n;
     for (int s = 0; s < STRIP_NAME_SLOTS; ++s)
         if (show.strip_names[static_cast<size_t>(s)] != strip_name(s)) ++n;
     return n;

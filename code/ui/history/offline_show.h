@@ -52,6 +52,11 @@ void offline_show_capture(offline_show& out);
 // every value and name that changed.
 void offline_show_apply(const offline_show& show);
 
+// Whether the show names mode 1..16 itself: a default name ("模式N", what the surface starts
+// with) is no name of the show's, so it neither counts as a difference nor replaces the
+// mixer's name.
+bool offline_mode_named(const offline_show& show, int mode);
+
 // How many carried values and names of the show differ from the mirror.
 int offline_show_differences(const offline_show& show);
 

@@ -93,7 +93,7 @@ std::vector<scene_change> mode_name_changes(const offline_show& show) {
     std::vector<scene_change> out;
     for (int m = 1; m <= MODE_COUNT; ++m) {
         const std::string& local = show.mode_names[static_cast<size_t>(m - 1)];
-        if (local == mode_name(m)) continue;
+        if (!offline_mode_named(show, m) || local == mode_name(m)) continue;
         char label[32];
         std::snprintf(label, sizeof label, tr("模式%d"), m);
         out.push_back({label, shown_name(m).toStdString(), local});
@@ -173,7 +173,7 @@ void send_writes() {
         if (offline_show_carries(id)) param_notify(id);
     for (int m = 1; m <= MODE_COUNT; ++m) {
         const std::string& name = show.mode_names[static_cast<size_t>(m - 1)];
-        if (name != mode_name(m)) mode_name_set(m, name.c_str());
+        if (offline_mode_named(show, m) && name != mode_name(m)) mode_name_set(m, name.c_str());
     }
     for (int s = 0; s < STRIP_NAME_SLOTS; ++s) {
         const std::string& name = show.strip_names[static_cast<size_t>(s)];
