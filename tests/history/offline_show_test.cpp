@@ -161,6 +161,19 @@ TEST_F(offline_show_file, a_drag_that_never_pauses_is_still_written_now_and_then
     EXPECT_EQ(offline_show_decode(read_all(offline_show_path()), on_disk), OFFLINE_LOAD_OK);
 }
 
+TEST_F(offline_show_file, demo_pressed_again_keeps_edits_not_written_yet) {
+    offline_demo_begin(0);
+    param_set(CH1_FADER, 0x8000 | 800);
+    offline_demo_tick(100, 1);
+    EXPECT_EQ(offline_demo_begin(200), OFFLINE_LOAD_OK);
+    EXPECT_EQ(param_get(CH1_FADER), 0x8000 | 800);
+    offline_demo_tick(200 + OFFLINE_SAVE_QUIET_MS, 2);
+    offline_store_flush();
+    offline_show on_disk;
+    ASSERT_EQ(offline_show_decode(read_all(offline_show_path()), on_disk), OFFLINE_LOAD_OK);
+    EXPECT_EQ(on_disk.values[static_cast<size_t>(CH1_FADER)], 0x8000 | 800);
+}
+
 TEST_F(offline_show_file, a_damaged_file_is_not_loaded_and_stays_on_the_disk) {
     const std::string path = offline_show_path();
     ASSERT_EQ(std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);

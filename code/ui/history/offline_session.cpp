@@ -124,6 +124,9 @@ offline_load load_file(offline_show& out) {
 
 offline_load offline_demo_begin(uint32_t now_ms) {
     session_state& s = ss();
+    // Demo again while in Demo (the device list opened and closed): the mirror is the show,
+    // with edits the file may not hold yet.
+    if (s.demo) return OFFLINE_LOAD_OK;
     const offline_load r = offline_session_load();
     if (r == OFFLINE_LOAD_OK) {
         offline_show_apply(s.show);

@@ -13,7 +13,8 @@ inline constexpr uint32_t OFFLINE_SAVE_QUIET_MS = 1000;
 inline constexpr uint32_t OFFLINE_SAVE_MAX_MS = 5000;
 
 // Starts Demo: loads the show file into the mirror (a refused file leaves the mirror alone and
-// is kept on the disk as it is) and watches for edits. Returns what the load found.
+// is kept on the disk as it is) and watches for edits. Returns what the load found. In Demo
+// already, it changes nothing.
 offline_load offline_demo_begin(uint32_t now_ms);
 bool offline_demo_active();
 // Compares the mirror with the show; a difference is an edit. Hands the show to the worker
