@@ -17,6 +17,7 @@
 #include "pages/offline_choice.h"
 #include "protocol/outbound.h"
 #include "sim_surface_test.h"
+#include "system/lock_dialogs.h"
 #include "table_agreement.h"
 #include "values/param_label.h"
 #include "widgets/strip_parts.h"
@@ -198,6 +199,28 @@ TEST_P(offline_show_e2e, sending_the_local_show_leaves_the_simulator_equal_to_it
     offline_store_flush();
     ASSERT_EQ(offline_session_load(), OFFLINE_LOAD_OK);
     EXPECT_FALSE(offline_current().edited) << "a sent show holds no edits to offer again";
+}
+
+TEST_P(offline_show_e2e, a_send_waits_while_the_mixer_is_locked) {
+    ASSERT_NO_FATAL_FAILURE(prepare_and_connect());
+    sim.command("set 2291 1");
+    ASSERT_TRUE(QTest::qWaitFor([] { return lock_dialog_visible(); }, LIMIT_MS));
+    // "Send" as tapped just before the lock came in.
+    offline_choice_send();
+    ASSERT_TRUE(offline_send_running());
+    const size_t locked_at = events.size();
+    QTest::qWait(1500);
+    EXPECT_EQ(writes_since(locked_at), 0) << "nothing leaves while locked";
+    EXPECT_TRUE(offline_send_running());
+
+    sim.command("set 2291 0");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !offline_send_running(); }, 20000));
+    EXPECT_GT(writes_since(locked_at), 0);
+    const std::vector<uint16_t> mixer = sim.table();
+    ASSERT_EQ(mixer.size(), static_cast<size_t>(PARAM_COUNT));
+    EXPECT_EQ(mixer[size_t(CH1_FADER)], edited[0]);
+    EXPECT_EQ(mixer[size_t(CH4_PAN)], edited[3]);
+    EXPECT_EQ(table_disagreement(mixer), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(langs, offline_show_e2e, ::testing::Values("en", "zh-cn"), lang_name);

@@ -28,14 +28,24 @@ namespace {
 
 constexpr uint32_t NOTICE_MS = 4000;
 constexpr uint32_t SEND_LIMIT_MS = 30000;  // every write acknowledged or given up long before
+constexpr uint32_t SEND_PERIOD_MS = 20;
+constexpr int SEND_CHUNK = 60;  // the pairs of one write frame
 constexpr int CHOICE_BUTTON_WIDTH = 320;
 constexpr int CHOICE_BUTTON_HEIGHT = 64;
+
+enum send_stage {
+    SEND_NONE,
+    SEND_HELD,    // waiting for the unlock before the first chunk
+    SEND_VALUES,  // values going out a chunk a tick
+    SEND_ACKS,    // everything stored, acknowledgements awaited
+};
 
 struct choice_state {
     ui_timer_id timer = 0;
     bool awaiting_read = false;
-    bool sending = false;    // the writes went out, acknowledgements awaited
-    bool send_held = false;  // "Send" pressed while locked: sent once unlocked
+    ui_timer_id send_timer = 0;
+    send_stage stage = SEND_NONE;
+    int next_id = 0;
     uint32_t send_started = 0;
     int shown_error = 0;
     QPointer<QWidget> overlay;
@@ -158,44 +168,69 @@ bool connect_read_done() {
            !loading_box_visible();
 }
 
-// The writes of a send, as one action: every carried value and name that differs.
-void send_writes() {
+// The send, one chunk of values a tick as the write scheduler drains them, so that a lock
+// stops it within a chunk, as it holds an import's upload; the names follow the values. All of
+// it is one user action, open from the first chunk to the names.
+void send_tick() {
     choice_state& c = cs();
-    const offline_show& show = offline_current();
-    undo_action_scope action("发送本地演出");
-    for (int id = 0; id < PARAM_COUNT; ++id) {
-        const uint16_t v = show.values[static_cast<size_t>(id)];
-        if (!offline_show_carries(id) || param_get(id) == v) continue;
-        param_store(id, v);
-    }
-    link_groups_rebuild();
-    for (int id = 0; id < PARAM_COUNT; ++id)
-        if (offline_show_carries(id)) param_notify(id);
-    for (int m = 1; m <= MODE_COUNT; ++m) {
-        const std::string& name = show.mode_names[static_cast<size_t>(m - 1)];
-        if (offline_mode_named(show, m) && name != mode_name(m)) mode_name_set(m, name.c_str());
-    }
-    for (int s = 0; s < STRIP_NAME_SLOTS; ++s) {
-        const std::string& name = show.strip_names[static_cast<size_t>(s)];
-        if (name != strip_name(s)) strip_name_set(s, name.c_str());
-    }
-    c.send_held = false;
-    c.sending = true;
-    c.send_started = tick_ms();
-    busy_show(qtext(tr("正在发送本地演出...")), COLOR_WHITE);
-}
-
-void send_step() {
-    choice_state& c = cs();
-    if (c.send_held) {
-        if (!surface_locked()) send_writes();
+    if (c.stage == SEND_NONE || c.stage == SEND_ACKS) return;
+    if (surface_locked()) {
+        c.send_started = tick_ms();  // time held counts toward no limit
         return;
     }
-    if (!c.sending) return;
+    const offline_show& show = offline_current();
+    if (c.stage == SEND_HELD) {
+        undo_action_begin("发送本地演出");
+        c.stage = SEND_VALUES;
+        c.next_id = 0;
+        busy_show(qtext(tr("正在发送本地演出...")), COLOR_WHITE);
+    }
+    if (c.stage == SEND_VALUES) {
+        int stored = 0;
+        for (; c.next_id < PARAM_COUNT && stored < SEND_CHUNK; ++c.next_id) {
+            const uint16_t v = show.values[static_cast<size_t>(c.next_id)];
+            if (!offline_show_carries(c.next_id) || param_get(c.next_id) == v) continue;
+            param_store(c.next_id, v);
+            param_notify(c.next_id);
+            ++stored;
+        }
+        if (c.next_id < PARAM_COUNT) return;
+        link_groups_rebuild();
+        for (int m = 1; m <= MODE_COUNT; ++m) {
+            const std::string& name = show.mode_names[static_cast<size_t>(m - 1)];
+            if (offline_mode_named(show, m) && name != mode_name(m)) mode_name_set(m, name.c_str());
+        }
+        for (int s = 0; s < STRIP_NAME_SLOTS; ++s) {
+            const std::string& name = show.strip_names[static_cast<size_t>(s)];
+            if (name != strip_name(s)) strip_name_set(s, name.c_str());
+        }
+        undo_action_end();
+        c.stage = SEND_ACKS;
+        c.send_started = tick_ms();
+    }
+}
+
+void send_start() {
+    choice_state& c = cs();
+    c.stage = SEND_HELD;
+    c.send_started = tick_ms();
+    if (!ui_timer_exists(c.send_timer))
+        c.send_timer = ui_timer_create(SEND_PERIOD_MS, -1, send_tick);
+    if (surface_locked()) notice(qtext(tr("界面已锁定: 解锁后发送本地演出.")), COLOR_HINT);
+    send_tick();
+}
+
+// Every write acknowledged (or given up and read back): the show is on the mixer unless the
+// mixer refused some of it.
+void send_step() {
+    choice_state& c = cs();
+    if (c.stage != SEND_ACKS) return;
     const bool done = !writes_pending() && !names_pending();
     const bool late = tick_ms() - c.send_started > SEND_LIMIT_MS;
     if (!done && !late) return;
-    c.sending = false;
+    c.stage = SEND_NONE;
+    ui_timer_delete(c.send_timer);
+    c.send_timer = 0;
     busy_hide();
     if (done && offline_show_differences(offline_current()) == 0) {
         offline_mark_sent(wall_now());
@@ -247,7 +282,7 @@ void offline_connect_begin() {
     close_overlay();
     if (offline_demo_active()) {
         offline_demo_end(wall_now());
-    } else if (!c.sending && !c.send_held) {
+    } else if (c.stage == SEND_NONE) {
         // Straight to a mixer: the show of an earlier run, if any.
         load_notice(offline_session_load());
     }
@@ -276,18 +311,13 @@ void offline_choice_keep() {
 
 void offline_choice_send() {
     choice_state& c = cs();
-    if (!c.overlay || c.sending || c.send_held) return;
+    if (!c.overlay || c.stage != SEND_NONE) return;
     close_overlay();
-    if (surface_locked()) {
-        c.send_held = true;
-        notice(qtext(tr("界面已锁定: 解锁后发送本地演出.")), COLOR_HINT);
-        return;
-    }
-    send_writes();
+    send_start();
 }
 
 bool offline_send_running() {
-    return cs().sending || cs().send_held;
+    return cs().stage != SEND_NONE;
 }
 
 void offline_choice_finish() {
@@ -298,8 +328,10 @@ void offline_choice_finish() {
 void offline_choice_reset() {
     choice_state& c = cs();
     ui_timer_delete(c.timer);
+    ui_timer_delete(c.send_timer);
     delete c.overlay.data();
-    if (c.sending) busy_hide();
+    if (c.stage == SEND_VALUES) undo_action_end();
+    if (c.stage != SEND_NONE) busy_hide();
     c = choice_state{};
     offline_session_reset();
 }
