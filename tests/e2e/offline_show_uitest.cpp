@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/lang.h"
 #include "history/offline_session.h"
 #include "history/offline_show.h"
+#include "kit/ui_kit.h"
 #include "pages/home_page.h"
 #include "pages/offline_choice.h"
 #include "protocol/outbound.h"
@@ -221,6 +223,29 @@ TEST_P(offline_show_e2e, a_send_waits_while_the_mixer_is_locked) {
     EXPECT_EQ(mixer[size_t(CH1_FADER)], edited[0]);
     EXPECT_EQ(mixer[size_t(CH4_PAN)], edited[3]);
     EXPECT_EQ(table_disagreement(mixer), "");
+}
+
+TEST_P(offline_show_e2e, a_damaged_local_show_is_refused_with_a_notice) {
+    ASSERT_NO_FATAL_FAILURE(press_demo());
+    ASSERT_NO_FATAL_FAILURE(edit_in_demo());
+    surface.stop();
+    {
+        std::fstream f(offline_show_path(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(200);
+        f.put('#');
+    }
+    surface.start(sim_port(), e2e::loopback_discovery(sim_port()), 0, surface_lang());
+    ASSERT_NO_FATAL_FAILURE(press_demo());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return toast_visible() &&
+                   toast_label()->text() == QString::fromUtf8(tr("本地演出文件已损坏, 未载入."));
+        },
+        LIMIT_MS));
+    EXPECT_NE(edited_now(), edited) << "nothing of the damaged file is loaded";
+    EXPECT_STREQ(strip_name(strip_slot(STRIP_CHANNEL, 4)), "");
+    QTest::qWait(300);
+    save_shot((std::string("offline_damaged_") + lang_name({GetParam(), 0})).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(langs, offline_show_e2e, ::testing::Values("en", "zh-cn"), lang_name);
