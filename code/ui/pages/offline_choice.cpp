@@ -280,9 +280,18 @@ void offline_demo_start() {
 void offline_connect_begin() {
     choice_state& c = cs();
     close_overlay();
+    if (c.stage != SEND_NONE) {
+        // Another mixer: a send to the last one ends here (the full read drops its writes),
+        // and the show keeps its edits.
+        if (c.stage == SEND_VALUES) undo_action_end();
+        if (c.stage != SEND_HELD) busy_hide();
+        ui_timer_delete(c.send_timer);
+        c.send_timer = 0;
+        c.stage = SEND_NONE;
+    }
     if (offline_demo_active()) {
         offline_demo_end(wall_now());
-    } else if (c.stage == SEND_NONE) {
+    } else {
         // Straight to a mixer: the show of an earlier run, if any.
         load_notice(offline_session_load());
     }
@@ -331,7 +340,7 @@ void offline_choice_reset() {
     ui_timer_delete(c.send_timer);
     delete c.overlay.data();
     if (c.stage == SEND_VALUES) undo_action_end();
-    if (c.stage != SEND_NONE) busy_hide();
+    if (c.stage == SEND_VALUES || c.stage == SEND_ACKS) busy_hide();
     c = choice_state{};
     offline_session_reset();
 }
