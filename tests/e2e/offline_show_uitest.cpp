@@ -31,6 +31,7 @@ const int CH1_FADER = param_id(BLOCK_CHANNEL, 0, CH_FADER);
 const int CH2_ON = param_id(BLOCK_CHANNEL, 1, CH_ON);
 const int CH3_GAIN = param_id(BLOCK_CHANNEL, 2, CH_GAIN);
 const int CH4_PAN = param_id(BLOCK_CHANNEL, 3, CH_PAN);
+const int CH6_FADER = param_id(BLOCK_CHANNEL, 5, CH_FADER);
 constexpr char VOX[] = "Lead <Vox>";
 constexpr char MODE_NAME[] = "Rehearsal";
 
@@ -60,13 +61,25 @@ class offline_show_e2e : public e2e::sim_surface_test,
 
     // Edits as the pages make them, in Demo; then the wait for the show's file.
     void edit_in_demo() {
+        // One edit with the mouse: channel 6's fader dragged up on the first layer.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return surface.show_layer(0); }, LIMIT_MS));
+        fader* f = surface.strip(STRIP_CHANNEL, 5)->strip_fader();
+        const uint16_t before = param_get(CH6_FADER);
+        const QPoint knob = e2e::knob_centre(f);
+        widget_test::press(f, knob);
+        ASSERT_TRUE(f->dragging());
+        for (int dy = 10; dy <= 80; dy += 10)
+            widget_test::move(f, knob - QPoint(0, dy));
+        widget_test::release(f, knob - QPoint(0, 80));
+        ASSERT_NE(param_get(CH6_FADER), before);
+        dragged_level = f->value();
         param_set(CH1_FADER, 0x8000 | 900);
         param_set(CH2_ON, param_get(CH2_ON) ? 0 : 1);
         param_set(CH3_GAIN, 30);
         param_set(CH4_PAN, 10);
         strip_name_set(strip_slot(STRIP_CHANNEL, 4), VOX);
         mode_name_set(2, MODE_NAME);
-        edited = {param_get(CH1_FADER), param_get(CH2_ON), param_get(CH3_GAIN), param_get(CH4_PAN)};
+        edited = edited_now();
         ASSERT_TRUE(QTest::qWaitFor(
             [] {
                 offline_show on_disk;
@@ -82,7 +95,8 @@ class offline_show_e2e : public e2e::sim_surface_test,
     }
 
     std::vector<uint16_t> edited_now() const {
-        return {param_get(CH1_FADER), param_get(CH2_ON), param_get(CH3_GAIN), param_get(CH4_PAN)};
+        return {param_get(CH1_FADER), param_get(CH2_ON), param_get(CH3_GAIN), param_get(CH4_PAN),
+                param_get(CH6_FADER)};
     }
 
     // Demo, edits, a restart of the surface, Demo again (the show is back on the pages), then
@@ -101,6 +115,8 @@ class offline_show_e2e : public e2e::sim_surface_test,
         home_tile* tile = home ? home->tile_of(strip_slot(STRIP_CHANNEL, 4)) : nullptr;
         ASSERT_NE(tile, nullptr);
         EXPECT_EQ(tile->name_label()->text(), QString::fromUtf8(VOX)) << "the pages show it";
+        ASSERT_TRUE(QTest::qWaitFor([this] { return surface.show_layer(0); }, LIMIT_MS));
+        EXPECT_EQ(surface.strip(STRIP_CHANNEL, 5)->strip_fader()->value(), dragged_level);
 
         mixer_before = sim.table();
         ASSERT_EQ(mixer_before.size(), static_cast<size_t>(PARAM_COUNT));
@@ -129,6 +145,7 @@ class offline_show_e2e : public e2e::sim_surface_test,
 
     std::vector<std::string> events;
     std::vector<uint16_t> edited;
+    int32_t dragged_level = 0;
     std::vector<uint16_t> mixer_before;
     size_t connected_at = 0;
 };
@@ -147,7 +164,7 @@ TEST_P(offline_show_e2e, keeping_the_mixer_writes_nothing_and_keeps_the_local_sh
     EXPECT_TRUE(details.contains(QString::fromUtf8(param_strip_label(CH1_FADER))))
         << details.toStdString();
     EXPECT_FALSE(
-        details.contains(QString::fromUtf8(param_strip_label(CH4_PAN + 2 * PARAM_CHANNEL_SUBS))))
+        details.contains(QString::fromUtf8(param_strip_label(CH4_PAN + 4 * PARAM_CHANNEL_SUBS))))
         << "only the strips that differ";
     EXPECT_TRUE(details.contains(QStringLiteral("Lead &lt;Vox&gt;"))) << "names as plain text";
     EXPECT_TRUE(details.contains(QString::fromUtf8(MODE_NAME)));
@@ -190,6 +207,7 @@ TEST_P(offline_show_e2e, sending_the_local_show_leaves_the_simulator_equal_to_it
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(table_disagreement(mixer), "");
     EXPECT_EQ(mixer[size_t(CH1_FADER)], edited[0]);
+    EXPECT_EQ(mixer[size_t(CH6_FADER)], edited[4]) << "the dragged fader";
 
     // The names, read back from the simulator.
     strip_names_clear();
