@@ -20,6 +20,7 @@
 #include "host/host_window.h"
 #include "link/discovery.h"
 #include "link/transport.h"
+#include "pages/offline_choice.h"
 #include "pages/scene_dialogs.h"
 #include "platform/settings.h"
 #include "protocol/defaults.h"
@@ -122,5 +123,6 @@ int app_main(int argc, char** argv) {
     // being written is finished.
     transport_close();
     scene_workers_join();
+    offline_choice_finish();
     return 0;
 }

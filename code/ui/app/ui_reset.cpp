@@ -7,6 +7,7 @@
 #include "pages/device_list_overlay.h"
 #include "pages/edit_model.h"
 #include "pages/mode_page.h"
+#include "pages/offline_choice.h"
 #include "pages/page_framework.h"
 #include "pages/scene_dialogs.h"
 #include "pages/strip_return.h"
@@ -25,6 +26,7 @@ void ui_state_reset() {
     system_pages_reset();
     mode_page_reset();
     scene_dialogs_reset();
+    offline_choice_reset();
     page_root_set(nullptr);
     for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
         page_registry_set(id, nullptr);

@@ -299,6 +299,28 @@ const lang_entry en_entries[] = {
     {"模式%d已被改变, 未重做.", "Mode %d was changed since: nothing redone."},
     {"撤销失败!", "Undo failed!"},
     {"重做失败!", "Redo failed!"},
+    // The local show prepared in Demo and the choice on connecting to a mixer.
+    {"Demo 中准备的本地演出", "Local show prepared in Demo"},
+    {"保存于 %s. 调音台已读取, 尚未写入任何内容.",
+     "Saved %s. The mixer has been read; nothing has been written to it."},
+    {"%d 项参数与调音台不同", "%d parameters differ from the mixer"},
+    {"1 项参数与调音台不同", "1 parameter differs from the mixer"},
+    {"%d 个名称不同", "%d names differ"},
+    {"1 个名称不同", "1 name differs"},
+    {"模式名称", "Mode names"},
+    {"保留调音台设置", "Keep the mixer"},
+    {"发送本地演出", "Send the local show"},
+    {"正在发送本地演出...", "Sending the local show..."},
+    {"本地演出已发送到调音台.", "The local show was sent to the mixer."},
+    {"本地演出未能全部发送, 已保留.", "The local show was not all sent; it is kept."},
+    {"本地演出无法保存: %s", "The local show cannot be saved: %s"},
+    {"本地演出文件已损坏, 未载入.", "The local show file is damaged and was not loaded."},
+    {"本地演出文件来自更新的版本, 未载入.",
+     "The local show file is from a newer version and was not loaded."},
+    {"已保留调音台设置. 本地演出仍保存着, 下次连接时会再次询问.",
+     "The mixer's settings are kept. The local show stays saved and is offered again on the "
+     "next connection."},
+    {"界面已锁定: 解锁后发送本地演出.", "The surface is locked: the local show is sent once unlocked."},
     {nullptr, nullptr},
 };
 

@@ -17,6 +17,7 @@
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "link/transport.h"
+#include "pages/offline_choice.h"
 #include "platform/settings.h"
 #include "protocol/outbound.h"
 #include "values/value_parse.h"
@@ -197,7 +198,10 @@ device_list_overlay::device_list_overlay(QWidget* screen) : QWidget(nullptr) {
     selection_ = radio_group_create(nullptr, 0);
     connect(refresh_, &QAbstractButton::clicked, this, [this] { refresh(); });
     connect(connect_, &QAbstractButton::clicked, this, [this] { connect_selected(); });
-    connect(demo_, &QAbstractButton::clicked, this, [] { device_list_close(); });
+    connect(demo_, &QAbstractButton::clicked, this, [] {
+        offline_demo_start();
+        device_list_close();
+    });
     connect(address_box_, &box_label::clicked, this, [this] {
         const bool placeholder = address_box_->text() == QLatin1String(ADDRESS_PLACEHOLDER);
         const QByteArray initial = placeholder ? QByteArray() : address_box_->text().toUtf8();
@@ -360,6 +364,7 @@ void device_list_open() {
 }
 
 void device_list_connect(uint32_t address) {
+    offline_connect_begin();
     peer_address_set(address);
     full_read();
     settings_set_last_address(device_address_text(address));

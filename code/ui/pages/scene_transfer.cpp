@@ -221,9 +221,11 @@ void import_poll() {
     if (text) scene_import_file(*text, ts().import_target);
 }
 
+}  // namespace
+
 // ---- Import preview ----------------------------------------------------------------------------
 
-QLabel* preview_label(const QString& text, int px, QWidget* parent, uint16_t color = COLOR_WHITE) {
+QLabel* preview_label(const QString& text, int px, QWidget* parent, uint16_t color) {
     auto* l = label_create(text, parent);
     l->setFont(font_get(px));
     obj_set_text_color(l, rgb565(color));
@@ -233,10 +235,21 @@ QLabel* preview_label(const QString& text, int px, QWidget* parent, uint16_t col
     return l;
 }
 
+namespace {
+
 QString change_html(const scene_change& c) {
     return QStringLiteral("&nbsp;&nbsp;%1: %2 &rarr; <span style=\"color:#FFFF00\">%3</span><br>")
         .arg(qtext(c.label.c_str()).toHtmlEscaped(), qtext(c.before.c_str()).toHtmlEscaped(),
              qtext(c.after.c_str()).toHtmlEscaped());
+}
+
+}  // namespace
+
+QString preview_changes_html(const char* heading, const std::vector<scene_change>& changes) {
+    QString html = QStringLiteral("<b>%1</b><br>").arg(qtext(tr(heading)).toHtmlEscaped());
+    for (const scene_change& c : changes)
+        html += change_html(c);
+    return html;
 }
 
 QString preview_html(const scene_preview& p) {
@@ -245,11 +258,7 @@ QString preview_html(const scene_preview& p) {
         html +=
             QStringLiteral("<b>%1</b><br>").arg(qtext(tr("标题"))) +
             change_html({"", p.stored_title, p.file_title}).replace(": ", "", Qt::CaseSensitive);
-    if (!p.names.empty()) {
-        html += QStringLiteral("<b>%1</b><br>").arg(qtext(tr("通道名称")));
-        for (const scene_change& c : p.names)
-            html += change_html(c);
-    }
+    if (!p.names.empty()) html += preview_changes_html("通道名称", p.names);
     for (const scene_change_group& g : p.groups) {
         html += QStringLiteral("<b>%1</b><br>").arg(qtext(g.strip.c_str()).toHtmlEscaped());
         for (const scene_change& c : g.changes)
@@ -258,22 +267,53 @@ QString preview_html(const scene_preview& p) {
     return html;
 }
 
-void preview_show(const scene_preview& p) {
-    transfer_state& t = ts();
+QWidget* preview_layer_create(const char* object_name, QWidget*& panel) {
     QWidget* screen = ui_screen();
-    if (!screen) return;
-    delete t.preview.data();
+    if (!screen) return nullptr;
     auto* layer = new QWidget();
     obj_set_floating(layer, true);
     layer->setParent(screen);
-    layer->setObjectName(QStringLiteral("scene_preview"));
+    layer->setObjectName(QString::fromUtf8(object_name));
     box_style(layer, size_pct(100), size_pct(100), 0, PREVIEW_DIM_OPA, COLOR_BLACK, 0, 0);
     flex_setup(layer, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, 0);
 
-    auto* panel = new QWidget(layer);
+    panel = new QWidget(layer);
     box_style(panel, PREVIEW_WIDTH, PREVIEW_HEIGHT, 16, OPA_COVER, COLOR_DIALOG, 12, 1);
     obj_set_border(panel, 1, rgb565(COLOR_BUTTON_BORDER), OPA_COVER);
     flex_setup(panel, FLEX_COLUMN, FLEX_START, FLEX_START, FLEX_START, 8);
+    return layer;
+}
+
+QLabel* preview_details_create(const QString& html, QWidget* panel) {
+    auto* scroll = new QScrollArea(panel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #9E9E9E; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    box_style(scroll, size_pct(100), -1, 8, OPA_COVER, COLOR_BLACK, 8, 0);
+    auto* details = new QLabel(html);
+    details->setObjectName(QStringLiteral("preview_details"));
+    details->setTextFormat(Qt::RichText);
+    details->setFont(font_get(18));
+    details->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    details->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
+    scroll->setWidget(details);
+    return details;
+}
+
+namespace {
+
+void preview_show(const scene_preview& p) {
+    transfer_state& t = ts();
+    delete t.preview.data();
+    QWidget* panel = nullptr;
+    QWidget* layer = preview_layer_create("scene_preview", panel);
+    if (!layer) return;
 
     preview_label(qtext(tr("导入预览")), 32, panel);
     char target[160];
@@ -301,24 +341,7 @@ void preview_show(const scene_preview& p) {
         preview_label(kept, 20, panel)->setObjectName(QStringLiteral("preview_absent"));
     }
 
-    auto* scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #9E9E9E; border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
-    box_style(scroll, size_pct(100), -1, 8, OPA_COVER, COLOR_BLACK, 8, 0);
-    auto* details = new QLabel(preview_html(p));
-    details->setObjectName(QStringLiteral("preview_details"));
-    details->setTextFormat(Qt::RichText);
-    details->setFont(font_get(18));
-    details->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    details->setStyleSheet(QStringLiteral("color: #FFFFFF; background: transparent;"));
-    scroll->setWidget(details);
+    preview_details_create(preview_html(p), panel);
 
     auto* row = new QWidget(panel);
     box_style(row, size_pct(100), SIZE_CONTENT, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);

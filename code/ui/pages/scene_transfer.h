@@ -2,13 +2,19 @@
 // Export and import of a mode as a scene file: the read or upload with its busy box, the
 // checks of an imported file and the preview that waits for "Import" or "Cancel". They run
 // whether or not the mode page has been built.
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "kit/theme.h"
 #include "scene/scene_file.h"
 
+class QLabel;
 class QWidget;
+struct scene_change;
+struct scene_preview;
 
 inline constexpr uint32_t IMPORT_POLL_MS = 20;
 
@@ -36,6 +42,15 @@ void scene_import_poll_stop();
 // when another transfer or a preview is under way.
 bool scene_mode_replace(int mode, std::shared_ptr<const scene_content> expected,
                         std::shared_ptr<const scene_content> content, bool redo);
+// The pieces of the import preview, shared with every preview of changes by strip (the local
+// show sent on connecting): the dimmed layer with its panel on the screen (null without a
+// screen), a line of text, the list of changes as rich text (outside texts escaped) and its
+// scrolled box.
+QWidget* preview_layer_create(const char* object_name, QWidget*& panel);
+QLabel* preview_label(const QString& text, int px, QWidget* parent, uint16_t color = COLOR_WHITE);
+QString preview_html(const scene_preview& p);
+QString preview_changes_html(const char* heading, const std::vector<scene_change>& changes);
+QLabel* preview_details_create(const QString& html, QWidget* panel);
 
 // Drops the timers, the transfer and the preview (tests start fresh).
 void scene_transfer_reset();

@@ -316,6 +316,12 @@ void param_write_now(int id, uint16_t value) {
     send_message(MSG_PARAM_WRITE, payload, PAIR_SIZE);
 }
 
+bool names_pending() {
+    const engine_state& s = engine();
+    return s.mode_name_reads.any() || s.mode_name_writes.any() || s.strip_name_reads.any() ||
+           s.strip_name_writes.any();
+}
+
 void values_reread() {
     const bool skip = surface_locked() || engine().recall.mode != 0;
     mark_all_reads(skip);

@@ -36,6 +36,8 @@ void full_read();
 void values_reread();
 void mode_names_reread();
 void strip_names_reread();
+// Mode or strip names still to be read or written.
+bool names_pending();
 // Clears every write, read and name mark and their pending flags.
 void all_pending_drop();
 // The data center announced a new current mode.
