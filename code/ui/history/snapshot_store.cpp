@@ -99,14 +99,16 @@ std::string snapshot_folder_name(std::string_view device, std::string_view addre
                               (c >= '0' && c <= '9') || c == '-' || c == '.';
             out += keep ? static_cast<char>(c) : '_';
         }
-        // No name of dots only ("." and ".." are folders of their own).
-        if (out.find_first_not_of('.') == std::string::npos) out.assign(out.size(), '_');
+        // No leading dot and no two dots in a row: never "." or "..", nothing hidden.
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] == '.' && (i == 0 || out[i - 1] == '.' || out[i - 1] == '_')) out[i] = '_';
         return out;
     };
     std::string name = clean(device, SNAPSHOT_FOLDER_NAME_MAX / 2);
     if (name.empty()) name = "unnamed";
     std::string addr = clean(address, SNAPSHOT_FOLDER_NAME_MAX - name.size() - 1);
     if (addr.empty()) addr = "local";
+    if (addr[0] == '.') addr[0] = '_';
     return name + "_" + addr;
 }
 

@@ -84,7 +84,7 @@ void start_next() {
 void collect() {
     taker_state& s = st();
     if (!s.job || !s.job->done.load(std::memory_order_acquire)) return;
-    s.job->thread.join();
+    if (s.job->thread.joinable()) s.job->thread.join();
     s.last_result = s.job->result;
     s.job.reset();
     ++s.done;
