@@ -3,9 +3,13 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <cstring>
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "history/snapshot_taker.h"
+#include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "link/transport.h"
 #include "media/headphone_popup.h"
@@ -88,6 +92,8 @@ void app_page_hooks::mode_name_changed(int mode, const char* name) {
 
 void app_page_hooks::loading_box_hide() {
     ::loading_box_hide();
+    // The engine hides the loading box when a full read has finished: keep what it read.
+    snapshot_full_read_done();
 }
 
 void app_page_hooks::identity_notice(const char* text) {
@@ -175,6 +181,10 @@ void app_status_ops::transport_close() {
 
 // ---- Installation ----
 
+namespace {
+constexpr uint32_t SNAPSHOT_NOTICE_MS = 4000;
+}  // namespace
+
 void app_wiring_install() {
     static app_param_hooks table_hooks;
     static app_page_hooks screen_hooks;
@@ -194,4 +204,11 @@ void app_wiring_install() {
         text_entry_hide_icon();
     };
     page_services_set(services);
+    snapshot_result_set([](const snapshot_write_result& r) {
+        if (r.error == 0) return;
+        char text[256];
+        std::snprintf(text, sizeof text, tr("快照未能保存: %s. 之前的快照都还在."),
+                      std::strerror(r.error));
+        toast_show(text, COLOR_ERROR, SNAPSHOT_NOTICE_MS, nullptr, false);
+    });
 }

@@ -10,6 +10,7 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/lang.h"
+#include "history/snapshot_taker.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "pages/mode_page.h"
@@ -309,6 +310,7 @@ void scene_preview_accept() {
         t.file.reset();
         return;
     }
+    snapshot_before(SNAPSHOT_CAUSE_IMPORT);
     scene_content_to_buffers(*t.file);
     t.file.reset();
     transfer_start(TRANSFER_IMPORT, SCENE_JOB_UPLOAD, t.import_target);

@@ -5,6 +5,7 @@
 
 #include "core/lang.h"
 #include "core/wheel_route.h"
+#include "history/snapshot_taker.h"
 #include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "values/eq_math.h"
@@ -123,6 +124,7 @@ void strip_page_state::click_reset() {
          QString::fromUtf8(::tr("高通、低通和全部%1个频段恢复为默认值 (0 dB).")).arg(subs.bands),
          QString::fromUtf8(::tr("复位")), [self, at] {
              if (!self) return;
+             snapshot_before(SNAPSHOT_CAUSE_EQ_RESET);
              for (int sub = self->subs.reset_first; sub <= self->subs.reset_last; ++sub) {
                  const uint16_t p = param_id(self->subs.block, at, sub);
                  param_set(p, param_default(p));

@@ -7,6 +7,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "history/snapshot_taker.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "model/strip_model.h"
@@ -174,6 +175,7 @@ void copy_run(copy_page_state* st, copy_section& sec, int block, int s,
               const std::vector<int>& targets) {
     if (in_progress) return;
     const int subs = block == BLOCK_CHANNEL ? PARAM_CHANNEL_SUBS : PARAM_AUX_SUBS;
+    snapshot_before(SNAPSHOT_CAUSE_COPY);
     for (int t : targets) {
         if (!in_progress && !st->timer) st->given_up_before = writes_given_up();
         in_progress = true;
