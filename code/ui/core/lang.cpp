@@ -315,6 +315,7 @@ const lang_entry en_entries[] = {
     {"%1 个名称不同", "%1 names differ"},
     {"(当前 → 快照)", "(now → snapshot)"},
     {"名称", "Name"},
+    {"(无)", "(none)"},
     {"恢复所选", "Restore Chosen"},
     {"全部恢复", "Restore All"},
     {"导出为场景文件", "Export as Scene File"},

@@ -32,6 +32,11 @@ snapshot_strip_diff& group_of(std::vector<snapshot_strip_diff>& strips,
     return strips.back();
 }
 
+// An empty name reads as such rather than as nothing.
+std::string shown(const std::string& name) {
+    return name.empty() ? tr("(无)") : name;
+}
+
 }  // namespace
 
 bool snapshot_restorable(int id) {
@@ -72,7 +77,7 @@ snapshot_compare snapshot_compare_build(const snapshot_doc& now, const snapshot_
         snapshot_strip_diff& g = group_of(c.strips, at, strip ? e->type : 0, strip ? e->index : 0);
         std::string label = tr("名称");
         if (!strip) label += " #" + std::to_string(slot);
-        g.changes.push_back({label, a, b});
+        g.changes.push_back({label, shown(a), shown(b)});
         g.strip_names.emplace_back(slot, b);
         ++c.name_changes;
     }
@@ -83,7 +88,7 @@ snapshot_compare snapshot_compare_build(const snapshot_doc& now, const snapshot_
         snapshot_strip_diff& g = group_of(c.strips, at, 0, 0);
         char label[64];
         std::snprintf(label, sizeof label, tr("模式%d"), m + 1);
-        g.changes.push_back({label, a, b});
+        g.changes.push_back({label, shown(a), shown(b)});
         g.mode_names.emplace_back(m + 1, b);
         ++c.name_changes;
     }
