@@ -193,6 +193,23 @@ TEST_F(history_ui, a_scene_file_is_compared_without_an_import) {
     EXPECT_EQ(history_compare().layer, nullptr);
 }
 
+TEST_F(history_ui, a_failed_write_says_so_and_keeps_the_earlier_snapshots) {
+    snapshot_result_set(history_write_notice);
+    const size_t before = snapshot_store_list(store.path().toStdString()).entries.size();
+    // A store the disk refuses: its folder is a file.
+    const std::string blocked = store.path().toStdString() + "/blocked";
+    QFile(QString::fromStdString(blocked)).open(QIODevice::WriteOnly);
+    snapshot_root_override(blocked);
+    ASSERT_TRUE(snapshot_before(SNAPSHOT_CAUSE_COPY));
+    for (int k = 0; k < 200 && snapshot_writes_waiting() > 0; ++k) {
+        snapshot_tick();
+        QTest::qWait(5);
+    }
+    settle();
+    EXPECT_EQ(toast_text(), "Snapshot not saved: Not a directory. Every earlier snapshot is kept.");
+    EXPECT_EQ(snapshot_store_list(store.path().toStdString()).entries.size(), before);
+}
+
 class history_shots : public history_ui, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(history_shots, page_and_comparison) {

@@ -3,13 +3,10 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
-#include <cstdio>
-#include <cstring>
 
 #include "core/assets.h"
 #include "core/lang.h"
 #include "history/snapshot_taker.h"
-#include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "link/transport.h"
 #include "media/headphone_popup.h"
@@ -26,6 +23,7 @@
 #include "protocol/mode_lock_hooks.h"
 #include "protocol/outbound.h"
 #include "protocol/system_hooks.h"
+#include "system/history_page.h"
 #include "system/lock_dialogs.h"
 #include "system/system_pages.h"
 #include "widgets/text_entry.h"
@@ -181,10 +179,6 @@ void app_status_ops::transport_close() {
 
 // ---- Installation ----
 
-namespace {
-constexpr uint32_t SNAPSHOT_NOTICE_MS = 4000;
-}  // namespace
-
 void app_wiring_install() {
     static app_param_hooks table_hooks;
     static app_page_hooks screen_hooks;
@@ -204,11 +198,5 @@ void app_wiring_install() {
         text_entry_hide_icon();
     };
     page_services_set(services);
-    snapshot_result_set([](const snapshot_write_result& r) {
-        if (r.error == 0) return;
-        char text[256];
-        std::snprintf(text, sizeof text, tr("快照未能保存: %s. 之前的快照都还在."),
-                      std::strerror(r.error));
-        toast_show(text, COLOR_ERROR, SNAPSHOT_NOTICE_MS, nullptr, false);
-    });
+    snapshot_result_set(history_write_notice);
 }

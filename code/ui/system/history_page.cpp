@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -31,8 +32,9 @@ constexpr int COMPARE_WIDTH = 1000;
 constexpr int COMPARE_HEIGHT = 720;
 constexpr int COMPARE_DIM_OPA = 178;
 constexpr int COMPARE_BUTTON_HEIGHT = 56;
-constexpr int COMPARE_BUTTON_WIDTH = 200;
+constexpr int COMPARE_BUTTON_WIDTH = 224;
 constexpr uint32_t NOTICE_MS = 2500;
+constexpr uint32_t WRITE_NOTICE_MS = 4000;
 constexpr int REFUSED_SHOWN_MAX = 5;
 
 QPointer<QWidget> the_page;
@@ -406,6 +408,14 @@ std::string history_export_name(int64_t time_ms) {
     const QString when =
         QDateTime::fromMSecsSinceEpoch(time_ms).toString(QStringLiteral("yyyyMMdd-HHmmss"));
     return "snapshot-" + when.toStdString() + ".scn";
+}
+
+void history_write_notice(const snapshot_write_result& result) {
+    if (result.error == 0) return;
+    char text[256];
+    std::snprintf(text, sizeof text, ::tr("快照未能保存: %s. 之前的快照都还在."),
+                  std::strerror(result.error));
+    toast_show(text, COLOR_ERROR, WRITE_NOTICE_MS, nullptr, false);
 }
 
 void history_page_reset() {

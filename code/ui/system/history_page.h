@@ -63,5 +63,8 @@ history_compare_parts history_compare();
 const char* history_cause_text(const std::string& cause);
 // The file name an export suggests: "snapshot-<date>-<time>.scn".
 std::string history_export_name(int64_t time_ms);
+// Tells a snapshot write that failed (a full disk): the reason, and that every earlier
+// snapshot is kept. The program installs it with snapshot_result_set.
+void history_write_notice(const snapshot_write_result& result);
 // Closes the comparison and drops the page's state (tests start fresh).
 void history_page_reset();
