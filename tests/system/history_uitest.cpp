@@ -10,11 +10,13 @@
 #include "history/snapshot_taker.h"
 #include "history/undo.h"
 #include "link/transport.h"
+#include "pages/scene_dialogs.h"
 #include "scene/pending_import.h"
 #include "scene/scene_file.h"
 #include "system/history_page.h"
 #include "system_fixture.h"
 #include "widgets/check_button.h"
+#include "widgets/file_chooser.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_list.h"
 
@@ -191,6 +193,37 @@ TEST_F(history_ui, a_scene_file_is_compared_without_an_import) {
     tap(p.close);
     settle();
     EXPECT_EQ(history_compare().layer, nullptr);
+}
+
+TEST_F(history_ui, a_snapshot_exported_through_the_file_chooser_is_a_scene_file_of_it) {
+    tap_row(0);
+    ASSERT_NE(history_compare().export_scene, nullptr);
+    tap(history_compare().export_scene);
+    file_chooser* d = scene_dialog_current();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->kind(), file_chooser_kind::save);
+    EXPECT_EQ(d->name(), history_export_name(then.time_ms));
+    EXPECT_EQ(d->name().substr(0, 9), "snapshot-");
+    QTemporaryDir out;
+    d->open_folder(QFile::encodeName(out.path()).toStdString());
+    for (int k = 0; k < 200 && d->reading(); ++k) {
+        run(20);
+        QTest::qWait(2);
+    }
+    const int written = scene_files_written();
+    d->accept();
+    for (int k = 0; k < 200 && scene_files_written() == written; ++k) {
+        run(20);
+        QTest::qWait(2);
+    }
+    QFile f(out.path() + "/" + QString::fromStdString(history_export_name(then.time_ms)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::string text = f.readAll().toStdString();
+    scene_scramble(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    scene_content back;
+    ASSERT_EQ(scene_file_parse(text, back), SCENE_FILE_OK);
+    EXPECT_EQ(back.values, then.values);
+    EXPECT_EQ(back.names[1], "Snare");
 }
 
 TEST_F(history_ui, a_failed_write_says_so_and_keeps_the_earlier_snapshots) {
