@@ -86,6 +86,20 @@ TEST_F(snapshot_taker_test, a_full_read_is_kept_once_the_device_has_told_its_nam
     EXPECT_EQ(snapshot_store_list(root.path()).entries.front().file.substr(0, 8), "unnamed_");
 }
 
+TEST_F(snapshot_taker_test, a_name_told_by_another_mixer_is_never_used) {
+    snapshot_device_seen("Old desk");
+    peer_address_set(htonl(0x7F000002));  // connected elsewhere since
+    EXPECT_EQ(snapshot_capture(SNAPSHOT_CAUSE_COPY).device, "");
+    // After the read the name asked for is waited for, not the one known before.
+    snapshot_full_read_done();
+    snapshot_tick();
+    EXPECT_EQ(snapshot_writes_waiting(), 0);
+    snapshot_device_seen("New desk");
+    snapshot_tick();
+    settle();
+    EXPECT_EQ(snapshot_store_list(root.path()).entries.front().doc.device, "New desk");
+}
+
 TEST_F(snapshot_taker_test, every_ten_minutes_only_when_values_changed) {
     snapshot_device_seen("R90");
     ASSERT_TRUE(snapshot_before(SNAPSHOT_CAUSE_IMPORT));

@@ -30,6 +30,8 @@ struct taker_state {
     std::deque<snapshot_doc> queue;
     std::optional<snapshot_doc> last;  // the newest taken, for the periodic comparison
     std::string device;
+    uint32_t device_peer = 0;  // the peer that told the name: another peer's name is not used
+    bool name_since_read = false;
     bool read_armed = false;
     uint32_t read_done_at = 0;
     bool period_started = false;
@@ -107,7 +109,7 @@ void enqueue(snapshot_doc doc) {
 snapshot_doc snapshot_capture(const char* cause) {
     snapshot_doc d;
     d.time_ms = wall_now();
-    d.device = st().device;
+    if (st().device_peer == peer_address_get()) d.device = st().device;
     if (app.link_type == LINK_SERIAL) {
         d.address = "serial";
     } else if (const uint32_t peer = peer_address_get(); peer != 0) {
@@ -141,12 +143,16 @@ bool snapshot_before(const char* cause) {
 }
 
 void snapshot_full_read_done() {
+    // The engine asks for the name as the read finishes; the snapshot waits for the answer.
+    st().name_since_read = false;
     st().read_armed = true;
     st().read_done_at = tick_ms();
 }
 
 void snapshot_device_seen(const char* name) {
     st().device = name ? name : "";
+    st().device_peer = peer_address_get();
+    st().name_since_read = true;
 }
 
 const std::string& snapshot_device_name() {
@@ -157,7 +163,7 @@ void snapshot_tick() {
     taker_state& s = st();
     collect();
     const uint32_t now = tick_ms();
-    if (s.read_armed && (!s.device.empty() || now - s.read_done_at >= SNAPSHOT_NAME_WAIT_MS)) {
+    if (s.read_armed && (s.name_since_read || now - s.read_done_at >= SNAPSHOT_NAME_WAIT_MS)) {
         s.read_armed = false;
         snapshot_before(SNAPSHOT_CAUSE_READ);
     }
