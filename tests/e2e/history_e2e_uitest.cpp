@@ -197,8 +197,8 @@ TEST_F(history_e2e, two_strips_restored_change_only_those_strips_at_the_simulato
         if (param_is_volatile(id) || (id >= PARAM_STATUS_FIRST && id <= PARAM_STATUS_LAST))
             continue;
         const bool restored = id == f1 || id == g2;
-        const uint16_t want = restored ? kept.values[static_cast<size_t>(id)]
-                                       : before[static_cast<size_t>(id)];
+        const uint16_t want =
+            restored ? kept.values[static_cast<size_t>(id)] : before[static_cast<size_t>(id)];
         EXPECT_EQ(after[static_cast<size_t>(id)], want) << id;
     }
     EXPECT_EQ(after[p3], new_p3) << "CH3 was not chosen";
