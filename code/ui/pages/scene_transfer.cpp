@@ -162,27 +162,21 @@ QLabel* preview_label(const QString& text, int px, QWidget* parent, uint16_t col
     return l;
 }
 
-QString change_html(const scene_change& c) {
-    return QStringLiteral("&nbsp;&nbsp;%1: %2 &rarr; <span style=\"color:#FFFF00\">%3</span><br>")
-        .arg(qtext(c.label.c_str()).toHtmlEscaped(), qtext(c.before.c_str()).toHtmlEscaped(),
-             qtext(c.after.c_str()).toHtmlEscaped());
-}
-
 QString preview_html(const scene_preview& p) {
     QString html;
     if (p.title_changes)
         html +=
             QStringLiteral("<b>%1</b><br>").arg(qtext(tr("标题"))) +
-            change_html({"", p.stored_title, p.file_title}).replace(": ", "", Qt::CaseSensitive);
+            scene_change_html({"", p.stored_title, p.file_title}).replace(": ", "", Qt::CaseSensitive);
     if (!p.names.empty()) {
         html += QStringLiteral("<b>%1</b><br>").arg(qtext(tr("通道名称")));
         for (const scene_change& c : p.names)
-            html += change_html(c);
+            html += scene_change_html(c);
     }
     for (const scene_change_group& g : p.groups) {
         html += QStringLiteral("<b>%1</b><br>").arg(qtext(g.strip.c_str()).toHtmlEscaped());
         for (const scene_change& c : g.changes)
-            html += change_html(c);
+            html += scene_change_html(c);
     }
     return html;
 }
@@ -230,17 +224,7 @@ void preview_show(const scene_preview& p) {
         preview_label(kept, 20, panel)->setObjectName(QStringLiteral("preview_absent"));
     }
 
-    auto* scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #9E9E9E; border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
-    box_style(scroll, size_pct(100), -1, 8, OPA_COVER, COLOR_BLACK, 8, 0);
+    QScrollArea* scroll = scene_preview_scroll(panel);
     auto* details = new QLabel(preview_html(p));
     details->setObjectName(QStringLiteral("preview_details"));
     details->setTextFormat(Qt::RichText);
@@ -267,6 +251,27 @@ void preview_show(const scene_preview& p) {
 }
 
 }  // namespace
+
+QString scene_change_html(const scene_change& c) {
+    return QStringLiteral("&nbsp;&nbsp;%1: %2 &rarr; <span style=\"color:#FFFF00\">%3</span><br>")
+        .arg(qtext(c.label.c_str()).toHtmlEscaped(), qtext(c.before.c_str()).toHtmlEscaped(),
+             qtext(c.after.c_str()).toHtmlEscaped());
+}
+
+QScrollArea* scene_preview_scroll(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #9E9E9E; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    box_style(scroll, size_pct(100), -1, 8, OPA_COVER, COLOR_BLACK, 8, 0);
+    return scroll;
+}
 
 bool scene_transfer_running() {
     return ui_timer_exists(ts().job_timer);

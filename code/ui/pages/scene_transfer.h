@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 
+class QScrollArea;
+class QString;
 class QWidget;
+struct scene_change;
 
 inline constexpr uint32_t IMPORT_POLL_MS = 20;
 
@@ -27,6 +30,12 @@ void scene_import_choose(int target);
 // While the mode page is shown, the file picked in the chooser is taken by a poll timer.
 void scene_import_poll_start();
 void scene_import_poll_stop();
+
+// How a preview shows one change ("label: before → after", the new value in yellow), every
+// outside text escaped; and the preview's scrolling black field for such lines. The history
+// page's comparison shows its changes the same way.
+QString scene_change_html(const scene_change& c);
+QScrollArea* scene_preview_scroll(QWidget* parent);
 
 // Drops the timers, the transfer and the preview (tests start fresh).
 void scene_transfer_reset();

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "pages/scene_dialogs.h"
+#include "pages/scene_transfer.h"
 #include "protocol/param_table.h"
 #include "scene/pending_import.h"
 #include "scene/scene_file.h"
@@ -88,11 +88,7 @@ void compare_close() {
 QString changes_html(const snapshot_strip_diff& g) {
     QString html;
     for (const scene_change& ch : g.changes)
-        html +=
-            QStringLiteral("&nbsp;&nbsp;%1: %2 &rarr; <span style=\"color:#FFFF00\">%3</span><br>")
-                .arg(qtext(ch.label.c_str()).toHtmlEscaped(),
-                     qtext(ch.before.c_str()).toHtmlEscaped(),
-                     qtext(ch.after.c_str()).toHtmlEscaped());
+        html += scene_change_html(ch);
     return html;
 }
 
@@ -190,18 +186,8 @@ void compare_open(const snapshot_doc& then, const QString& source, bool from_fil
     }
     p.summary = panel_label(summary, 22, panel, k.identical() ? COLOR_OK : COLOR_HINT);
 
-    auto* scroll = new QScrollArea(panel);
+    QScrollArea* scroll = scene_preview_scroll(panel);
     scroll->setObjectName(QStringLiteral("history_compare_scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #9E9E9E; border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
-    box_style(scroll, size_pct(100), -1, 8, OPA_COVER, COLOR_BLACK, 8, 0);
     auto* body = new QWidget;
     body->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* column = new QVBoxLayout(body);
