@@ -315,6 +315,8 @@ void page_leave(QWidget* page) {
     if (!st) return;
     ui_timer_delete(st->file_poll);
     st->file_poll = 0;
+    // A panel key may leave the page under the comparison: it goes with the page.
+    compare_close();
 }
 
 }  // namespace
