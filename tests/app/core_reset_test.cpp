@@ -12,6 +12,7 @@
 #include "core/app_state.h"
 #include "core/encoder.h"
 #include "core/lang.h"
+#include "history/snapshot_taker.h"
 #include "history/undo.h"
 #include "link/frame.h"
 #include "link/transport.h"
@@ -153,6 +154,12 @@ const reset_case CASES[] = {
      [] { return !tcp_status_get().open; }},
     {"custom_strip_names", [] { strip_name_put(3, "Kick", 4); },
      [] { return strip_name(3)[0] == '\0'; }},
+    {"snapshots",
+     [] {
+         snapshot_device_seen("R90");
+         snapshot_root_override("/nowhere");
+     },
+     [] { return snapshot_device_name().empty() && snapshot_root_used() == snapshot_root(); }},
     {"strip_layers",
      [] {
          static constexpr layer_entry pair[] = {{3, 2, 1, 0, 0}};

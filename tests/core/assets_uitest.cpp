@@ -74,6 +74,7 @@ const char* const ALL_IMAGES[] = {
     "res/setting/png_icon_group.png",
     "res/setting/png_icon_lang.png",
     "res/setting/png_icon_mode.png",
+    "res/setting/png_icon_history.png",
     "res/setting/png_icon_ok.png",
     "res/setting/png_icon_setting.png",
     "res/setting/png_icon_dca.png",

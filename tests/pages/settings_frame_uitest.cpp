@@ -61,7 +61,8 @@ TEST_F(settings_ui, each_menu_entry_selects_its_page_and_title) {
     };
     const row rows[] = {{2, "Network", PAGE_NETWORK}, {4, "System", PAGE_SET_SYS},
                         {1, "Copy", PAGE_SET_COPY},   {3, "Language", PAGE_SET_LANG},
-                        {0, "Mode", PAGE_SET_MODE},   {0, "Mode", PAGE_SET_MODE}};
+                        {5, "History", PAGE_HISTORY}, {0, "Mode", PAGE_SET_MODE},
+                        {0, "Mode", PAGE_SET_MODE}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.title);
         tap(sf->entries[r.entry]);

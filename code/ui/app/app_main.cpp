@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/lang.h"
 #include "core/log.h"
+#include "history/snapshot_taker.h"
 #include "host/host_window.h"
 #include "link/discovery.h"
 #include "link/transport.h"
@@ -124,5 +125,6 @@ int app_main(int argc, char** argv) {
     transport_close();
     scene_workers_join();
     offline_choice_finish();
+    snapshot_join();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "app/cmdline.h"
 #include "core/app_state.h"
 #include "core/encoder.h"
+#include "history/snapshot_taker.h"
 #include "host/host_window.h"
 #include "kit/ui_kit.h"
 #include "link/transport.h"
@@ -65,7 +66,10 @@ app_runtime::app_runtime() {
         wake_drain();
         main_loop_step();
     });
-    connect(&status_timer_, &QTimer::timeout, [this] { status_tick(status_ops_); });
+    connect(&status_timer_, &QTimer::timeout, [this] {
+        status_tick(status_ops_);
+        snapshot_tick();
+    });
     status_timer_.start(STATUS_PERIOD_MS);
     QTimer::singleShot(0, this, [this] { status_tick(status_ops_); });
 }

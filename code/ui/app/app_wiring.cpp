@@ -7,6 +7,7 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "history/undo.h"
+#include "history/snapshot_taker.h"
 #include "kit/ui_kit.h"
 #include "link/transport.h"
 #include "media/headphone_popup.h"
@@ -24,6 +25,7 @@
 #include "protocol/mode_lock_hooks.h"
 #include "protocol/outbound.h"
 #include "protocol/system_hooks.h"
+#include "system/history_page.h"
 #include "system/lock_dialogs.h"
 #include "system/system_pages.h"
 #include "widgets/text_entry.h"
@@ -90,6 +92,8 @@ void app_page_hooks::mode_name_changed(int mode, const char* name) {
 
 void app_page_hooks::loading_box_hide() {
     ::loading_box_hide();
+    // The engine hides the loading box when a full read has finished: keep what it read.
+    snapshot_full_read_done();
 }
 
 void app_page_hooks::identity_notice(const char* text) {
@@ -209,4 +213,5 @@ void app_wiring_install() {
         text_entry_hide_icon();
     };
     page_services_set(services);
+    snapshot_result_set(history_write_notice);
 }

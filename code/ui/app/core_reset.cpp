@@ -6,6 +6,7 @@
 #include "core/lang.h"
 #include "core/log.h"
 #include "history/undo.h"
+#include "history/snapshot_taker.h"
 #include "link/transport.h"
 #include "media/media_scanner.h"
 #include "model/strip_model.h"
@@ -43,4 +44,5 @@ void core_state_reset() {
     log_set_debug(log_debug_from_env());
     start_peer_set(0);
     pending_import_clear();
+    snapshot_reset();
 }

@@ -16,6 +16,7 @@
 #include "pages/settings_frame.h"
 #include "pages/strip_return.h"
 #include "system/copy_page.h"
+#include "system/history_page.h"
 #include "system/network_page.h"
 #include "system/sys_page.h"
 
@@ -33,6 +34,7 @@ void page_registry_init() {
     page_registry_set(PAGE_NETWORK, &network_page_desc);
     page_registry_set(PAGE_SET_LANG, &lang_page_desc);
     page_registry_set(PAGE_SET_SYS, &sys_page_desc);
+    page_registry_set(PAGE_HISTORY, &history_page_desc);
     page_registry_set(PAGE_SET_MODE, &mode_page_desc);
     page_registry_set(PAGE_EFX, &effect_page_desc);
     page_registry_set(PAGE_CHINFO, &send_overview_desc);

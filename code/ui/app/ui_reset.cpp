@@ -11,6 +11,7 @@
 #include "pages/page_framework.h"
 #include "pages/scene_dialogs.h"
 #include "pages/strip_return.h"
+#include "system/history_page.h"
 #include "system/system_pages.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/text_entry.h"
@@ -27,6 +28,7 @@ void ui_state_reset() {
     mode_page_reset();
     scene_dialogs_reset();
     offline_choice_reset();
+    history_page_reset();
     page_root_set(nullptr);
     for (int id = 0; id < PAGE_REGISTRY_SLOTS; ++id)
         page_registry_set(id, nullptr);

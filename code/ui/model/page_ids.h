@@ -17,6 +17,7 @@ enum page_id : int {
     PAGE_SET_COPY = 9,
     PAGE_NETWORK = 12,
     PAGE_SET_LANG = 13,
+    PAGE_HISTORY = 14,
     PAGE_SET_SYS = 15,
     PAGE_CHARTS = 16,
     PAGE_OUTCOMP = 17,

@@ -15,6 +15,7 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "history/snapshot_taker.h"
 #include "model/strip_model.h"
 #include "osc/osc_map.h"
 #include "platform/settings.h"
@@ -220,10 +221,12 @@ void server::handle_mode(const endpoint& from, const char* path, const osc_route
     if (!x || std::isnan(*x) || *x < 1 || *x > OSC_MODE_COUNT || *x != std::floor(*x))
         return error(from, path, "one mode number 1..16 expected");
     if (surface_locked()) return error(from, path, "the surface is locked");
-    if (r.verb == OSC_MODE_RECALL)
+    if (r.verb == OSC_MODE_RECALL) {
+        snapshot_before(SNAPSHOT_CAUSE_RECALL);
         mode_recall_start(static_cast<int>(*x));
-    else
+    } else {
         mode_save_start(static_cast<int>(*x));
+    }
 }
 
 void server::handle_name(const endpoint& from, const char* path, const osc_route& r, int argc,

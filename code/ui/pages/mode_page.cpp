@@ -6,6 +6,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "history/snapshot_taker.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "pages/mode_keys.h"
@@ -323,10 +324,12 @@ void mode_op_start(int mode, bool save) {
     o.op_mode = mode;
     o.op_save = save;
     o.op_timer = ui_timer_create(MODE_OP_PERIOD_MS, -1, op_tick);
-    if (save)
+    if (save) {
         mode_save_start(mode);
-    else
+    } else {
+        snapshot_before(SNAPSHOT_CAUSE_RECALL);
         mode_recall_start(mode);
+    }
 }
 
 void mode_page_select(int mode) {

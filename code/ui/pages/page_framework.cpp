@@ -16,7 +16,7 @@ page_nav_watch nav_watch = nullptr;
 const char* const page_names[PAGE_REGISTRY_SLOTS] = {
     "home",    "home_layer", "input",    "output",  "efx",     "dca",     "player",
     "setting", "set_mode",   "set_copy", "",        "",        "network", "set_lang",
-    "",        "set_sys",    "charts",   "outcomp", "outlink", "chinfo",
+    "history", "set_sys",    "charts",   "outcomp", "outlink", "chinfo",
 };
 
 constexpr int KEY_LAST_FIXED = 7;  // keys 0..7 have fixed meanings elsewhere

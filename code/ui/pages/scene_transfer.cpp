@@ -10,6 +10,7 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/lang.h"
+#include "history/snapshot_taker.h"
 #include "history/undo.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
@@ -235,20 +236,10 @@ QLabel* preview_label(const QString& text, int px, QWidget* parent, uint16_t col
     return l;
 }
 
-namespace {
-
-QString change_html(const scene_change& c) {
-    return QStringLiteral("&nbsp;&nbsp;%1: %2 &rarr; <span style=\"color:#FFFF00\">%3</span><br>")
-        .arg(qtext(c.label.c_str()).toHtmlEscaped(), qtext(c.before.c_str()).toHtmlEscaped(),
-             qtext(c.after.c_str()).toHtmlEscaped());
-}
-
-}  // namespace
-
 QString preview_changes_html(const char* heading, const std::vector<scene_change>& changes) {
     QString html = QStringLiteral("<b>%1</b><br>").arg(qtext(tr(heading)).toHtmlEscaped());
     for (const scene_change& c : changes)
-        html += change_html(c);
+        html += scene_change_html(c);
     return html;
 }
 
@@ -257,12 +248,12 @@ QString preview_html(const scene_preview& p) {
     if (p.title_changes)
         html +=
             QStringLiteral("<b>%1</b><br>").arg(qtext(tr("标题"))) +
-            change_html({"", p.stored_title, p.file_title}).replace(": ", "", Qt::CaseSensitive);
+            scene_change_html({"", p.stored_title, p.file_title}).replace(": ", "", Qt::CaseSensitive);
     if (!p.names.empty()) html += preview_changes_html("通道名称", p.names);
     for (const scene_change_group& g : p.groups) {
         html += QStringLiteral("<b>%1</b><br>").arg(qtext(g.strip.c_str()).toHtmlEscaped());
         for (const scene_change& c : g.changes)
-            html += change_html(c);
+            html += scene_change_html(c);
     }
     return html;
 }
@@ -285,17 +276,7 @@ QWidget* preview_layer_create(const char* object_name, QWidget*& panel) {
 }
 
 QLabel* preview_details_create(const QString& html, QWidget* panel) {
-    auto* scroll = new QScrollArea(panel);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #9E9E9E; border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
-    box_style(scroll, size_pct(100), -1, 8, OPA_COVER, COLOR_BLACK, 8, 0);
+    QScrollArea* scroll = scene_preview_scroll(panel);
     auto* details = new QLabel(html);
     details->setObjectName(QStringLiteral("preview_details"));
     details->setTextFormat(Qt::RichText);
@@ -362,6 +343,27 @@ void preview_show(const scene_preview& p) {
 
 }  // namespace
 
+QString scene_change_html(const scene_change& c) {
+    return QStringLiteral("&nbsp;&nbsp;%1: %2 &rarr; <span style=\"color:#FFFF00\">%3</span><br>")
+        .arg(qtext(c.label.c_str()).toHtmlEscaped(), qtext(c.before.c_str()).toHtmlEscaped(),
+             qtext(c.after.c_str()).toHtmlEscaped());
+}
+
+QScrollArea* scene_preview_scroll(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #9E9E9E; border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    box_style(scroll, size_pct(100), -1, 8, OPA_COVER, COLOR_BLACK, 8, 0);
+    return scroll;
+}
+
 bool scene_transfer_running() {
     return ui_timer_exists(ts().job_timer);
 }
@@ -404,6 +406,7 @@ void scene_preview_accept() {
         t.file.reset();
         return;
     }
+    snapshot_before(SNAPSHOT_CAUSE_IMPORT);
     scene_content_to_buffers(*t.file);
     t.after = std::move(t.file);
     transfer_start(TRANSFER_IMPORT, SCENE_JOB_UPLOAD, t.import_target);

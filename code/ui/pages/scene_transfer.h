@@ -12,6 +12,8 @@
 #include "scene/scene_file.h"
 
 class QLabel;
+class QScrollArea;
+class QString;
 class QWidget;
 struct scene_change;
 struct scene_preview;
@@ -51,6 +53,11 @@ QLabel* preview_label(const QString& text, int px, QWidget* parent, uint16_t col
 QString preview_html(const scene_preview& p);
 QString preview_changes_html(const char* heading, const std::vector<scene_change>& changes);
 QLabel* preview_details_create(const QString& html, QWidget* panel);
+// How a preview shows one change ("label: before → after", the new value in yellow), every
+// outside text escaped; and the preview's scrolling black field for such lines. The history
+// page's comparison shows its changes the same way.
+QString scene_change_html(const scene_change& c);
+QScrollArea* scene_preview_scroll(QWidget* parent);
 
 // Drops the timers, the transfer and the preview (tests start fresh).
 void scene_transfer_reset();

@@ -35,8 +35,8 @@ constexpr int TITLE_FONT = 22;
 
 QPointer<QWidget> the_frame;
 
-const int HOSTED_PAGES[] = {PAGE_SET_MODE, PAGE_SET_COPY, PAGE_NETWORK, PAGE_SET_LANG,
-                            PAGE_SET_SYS};
+const int HOSTED_PAGES[] = {PAGE_SET_MODE, PAGE_SET_COPY, PAGE_NETWORK,
+                            PAGE_SET_LANG, PAGE_SET_SYS,  PAGE_HISTORY};
 
 QLabel* white_label(const QString& text, const QFont& font, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -71,6 +71,7 @@ const settings_entry_info settings_entries[SETTINGS_ENTRY_COUNT] = {
     {"res/setting/png_icon_network.png", "网络", PAGE_NETWORK},
     {"res/setting/png_icon_lang.png", "语言", PAGE_SET_LANG},
     {"res/setting/png_icon_setting.png", "系统", PAGE_SET_SYS},
+    {"res/setting/png_icon_history.png", "历史记录", PAGE_HISTORY},
 };
 
 settings_frame_state::~settings_frame_state() {

@@ -1,6 +1,6 @@
 #pragma once
-// Page 7 ("setting"): the settings frame. A side menu of five entries (modes, copy, network,
-// language, system) selects the page shown in the frame's own page host.
+// Page 7 ("setting"): the settings frame. A side menu of six entries (modes, copy, network,
+// language, system, history) selects the page shown in the frame's own page host.
 #include <QObject>
 #include <QWidget>
 #include <array>
@@ -10,7 +10,7 @@
 class QLabel;
 class radio_group;
 
-inline constexpr int SETTINGS_ENTRY_COUNT = 5;
+inline constexpr int SETTINGS_ENTRY_COUNT = 6;
 
 struct settings_entry_info {
     const char* icon;

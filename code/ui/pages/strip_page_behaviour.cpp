@@ -6,6 +6,7 @@
 #include "core/lang.h"
 #include "core/wheel_route.h"
 #include "history/undo.h"
+#include "history/snapshot_taker.h"
 #include "pages/sub_page.h"
 #include "protocol/outbound.h"
 #include "values/eq_math.h"
@@ -126,6 +127,7 @@ void strip_page_state::click_reset() {
          QString::fromUtf8(::tr("复位")), [self, at] {
              if (!self) return;
              undo_action_scope action("复位均衡器");  // one undo takes the whole reset back
+             snapshot_before(SNAPSHOT_CAUSE_EQ_RESET);
              for (int sub = self->subs.reset_first; sub <= self->subs.reset_last; ++sub) {
                  const uint16_t p = param_id(self->subs.block, at, sub);
                  param_set(p, param_default(p));

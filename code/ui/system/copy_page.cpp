@@ -7,6 +7,7 @@
 
 #include "core/assets.h"
 #include "core/lang.h"
+#include "history/snapshot_taker.h"
 #include "kit/theme.h"
 #include "history/undo.h"
 #include "kit/ui_kit.h"
@@ -176,6 +177,7 @@ void copy_run(copy_page_state* st, copy_section& sec, int block, int s,
     if (in_progress) return;
     const int subs = block == BLOCK_CHANNEL ? PARAM_CHANNEL_SUBS : PARAM_AUX_SUBS;
     undo_action_scope action("复制通道");  // every target in one action
+    snapshot_before(SNAPSHOT_CAUSE_COPY);
     for (int t : targets) {
         if (!in_progress && !st->timer) st->given_up_before = writes_given_up();
         in_progress = true;

@@ -6,6 +6,7 @@
 #include "core/assets.h"
 #include "core/lang.h"
 #include "core/status.h"
+#include "history/snapshot_taker.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "pages/global_bar.h"
@@ -161,6 +162,7 @@ void reset_tick() {
 
 void reset_confirm() {
     rst.progress->show();
+    snapshot_before(SNAPSHOT_CAUSE_FACTORY_RESET);
     factory_reset_command();
     if (!rst.timer) {
         rst.seconds = 0;

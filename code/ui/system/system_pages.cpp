@@ -1,5 +1,6 @@
 #include "system/system_pages.h"
 
+#include "history/snapshot_taker.h"
 #include "system/copy_page.h"
 #include "system/lock_dialogs.h"
 #include "system/network_page.h"
@@ -19,6 +20,7 @@ void system_page_hooks::network_wifi_list(std::span<const std::string> names) {
 }
 void system_page_hooks::device_name_show(const char* name) {
     sys_page_set_device_name(name);
+    snapshot_device_seen(name);
 }
 void system_page_hooks::firmware_show(const char* version) {
     sys_page_set_firmware(version);
