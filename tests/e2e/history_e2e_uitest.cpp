@@ -13,6 +13,7 @@
 
 #include "history/snapshot_store.h"
 #include "history/snapshot_taker.h"
+#include "pages/global_bar.h"
 #include "pages/mode_page.h"
 #include "pages/scene_dialogs.h"
 #include "pages/scene_transfer.h"
@@ -202,6 +203,24 @@ TEST_F(history_e2e, two_strips_restored_change_only_those_strips_at_the_simulato
         EXPECT_EQ(after[static_cast<size_t>(id)], want) << id;
     }
     EXPECT_EQ(after[p3], new_p3) << "CH3 was not chosen";
+
+    // The restore is one action: one tap on the bar's undo takes both strips back, at the
+    // simulator too.
+    ASSERT_EQ(history_compare().close, nullptr) << "the comparison closes after a restore";
+    ASSERT_TRUE(global_bar_get()->undo_shown_lit());
+    widget_test::click(global_bar_get()->undo_tile());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto v = e2e::read_back(static_cast<uint16_t>(sim.udp_port), g2, 300);
+            return v && *v == new_g2;
+        },
+        5000));
+    QTest::qWait(300);
+    const std::vector<uint16_t> undone = sim_table();
+    ASSERT_EQ(undone.size(), static_cast<size_t>(PARAM_COUNT));
+    for (const uint16_t id : {f1, g2, p3})
+        EXPECT_EQ(undone[id], before[id]) << id;
+    EXPECT_FALSE(global_bar_get()->undo_shown_lit()) << "the restore was the only action";
 }
 
 }  // namespace
