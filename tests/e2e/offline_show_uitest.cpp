@@ -14,6 +14,8 @@
 #include "core/lang.h"
 #include "history/offline_session.h"
 #include "history/offline_show.h"
+#include "history/snapshot_store.h"
+#include "history/snapshot_taker.h"
 #include "kit/ui_kit.h"
 #include "pages/home_page.h"
 #include "pages/offline_choice.h"
@@ -208,6 +210,18 @@ TEST_P(offline_show_e2e, sending_the_local_show_leaves_the_simulator_equal_to_it
     EXPECT_EQ(table_disagreement(mixer), "");
     EXPECT_EQ(mixer[size_t(CH1_FADER)], edited[0]);
     EXPECT_EQ(mixer[size_t(CH6_FADER)], edited[4]) << "the dragged fader";
+
+    // The mixer's own state was kept as a snapshot before the first value went out.
+    bool kept_before = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const snapshot_entry& e : snapshot_store_list(snapshot_root_used()).entries)
+                if (e.doc.cause == SNAPSHOT_CAUSE_LOCAL_SHOW)
+                    kept_before = e.doc.values[size_t(CH1_FADER)] != edited[0];
+            return kept_before;
+        },
+        LIMIT_MS))
+        << "no snapshot of the mixer before the send in " << snapshot_root_used();
 
     // The names, read back from the simulator.
     strip_names_clear();

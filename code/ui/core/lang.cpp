@@ -332,6 +332,7 @@ const lang_entry en_entries[] = {
     {"复制通道前", "Before a channel copy"},
     {"恢复出厂设置前", "Before a factory reset"},
     {"均衡器复位前", "Before an EQ reset"},
+    {"发送本地演出前", "Before the local show was sent"},
     {"完好", "intact"},
     {"无法读取", "cannot be read"},
     {"文件过大", "file too large"},

@@ -18,6 +18,7 @@ inline constexpr char SNAPSHOT_CAUSE_RESTORE[] = "restore";
 inline constexpr char SNAPSHOT_CAUSE_COPY[] = "copy";
 inline constexpr char SNAPSHOT_CAUSE_FACTORY_RESET[] = "factory_reset";
 inline constexpr char SNAPSHOT_CAUSE_EQ_RESET[] = "eq_reset";
+inline constexpr char SNAPSHOT_CAUSE_LOCAL_SHOW[] = "local_show";
 
 inline constexpr uint32_t SNAPSHOT_PERIOD_MS = 10 * 60 * 1000;
 // After a full read the device name is asked for; the snapshot waits this long for it.

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/lang.h"
 #include "history/offline_session.h"
+#include "history/snapshot_taker.h"
 #include "history/undo.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
@@ -180,6 +181,7 @@ void send_tick() {
     }
     const offline_show& show = offline_current();
     if (c.stage == SEND_HELD) {
+        snapshot_before(SNAPSHOT_CAUSE_LOCAL_SHOW);  // the mixer's own state, kept first
         undo_action_begin("发送本地演出");
         c.stage = SEND_VALUES;
         c.next_id = 0;

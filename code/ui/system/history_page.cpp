@@ -386,6 +386,7 @@ const char* history_cause_text(const std::string& cause) {
         {SNAPSHOT_CAUSE_COPY, "复制通道前"},
         {SNAPSHOT_CAUSE_FACTORY_RESET, "恢复出厂设置前"},
         {SNAPSHOT_CAUSE_EQ_RESET, "均衡器复位前"},
+        {SNAPSHOT_CAUSE_LOCAL_SHOW, "发送本地演出前"},
     };
     for (const row& r : rows)
         if (cause == r.word) return r.text;
