@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/data_home.h"
 #include "protocol/page_hooks.h"
 
 namespace {
@@ -235,16 +236,8 @@ int offline_show_differences(const offline_show& show) {
 }
 
 std::string offline_show_folder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return "";
-        base = std::string(home) + "/.local/share";
-    }
-    return base + "/qxr90/local-show";
+    const std::string base = data_home_folder();
+    return base.empty() ? base : base + "/local-show";
 }
 
 std::string offline_show_path() {

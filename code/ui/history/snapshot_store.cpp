@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/data_home.h"
+
 namespace {
 
 bool is_dir(const std::string& path) {
@@ -78,16 +80,8 @@ int trim(const std::string& dir, snapshot_bounds bounds) {
 }  // namespace
 
 std::string snapshot_root() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') return {};
-        base = std::string(home) + "/.local/share";
-    }
-    return base + "/qxr90/snapshots";
+    const std::string base = data_home_folder();
+    return base.empty() ? base : base + "/snapshots";
 }
 
 std::string snapshot_folder_name(std::string_view device, std::string_view address) {
