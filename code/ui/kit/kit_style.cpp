@@ -25,6 +25,12 @@ void box_style(QWidget* obj, int w, int h, int pad, int bg_opa, uint16_t bg_colo
     obj->update();
 }
 
+void obj_close_later(QWidget* obj) {
+    if (!obj) return;
+    obj->hide();
+    obj->deleteLater();
+}
+
 QWidget* flex_box(QWidget* parent, int w, int h, int flow, int main, int cross, int gap) {
     auto* box = new QWidget(parent);
     box_style(box, w, h, 0, OPA_TRANSP, COLOR_BLACK, 0, 0);

@@ -44,6 +44,10 @@ QLabel* label_create(const QString& text = {}, QWidget* parent = nullptr);
 // Centred text, vertically centred in the label's height (lines = 1 + line breaks).
 void label_center_vertically(QLabel* label);
 
+// Hides obj at once and deletes it once the event being handled is done, so that a layer may
+// close itself from one of its own click handlers. Null is ignored.
+void obj_close_later(QWidget* obj);
+
 // Non-clickable objects pass touches to what lies beneath (their parent).
 void obj_set_clickable(QWidget* obj, bool clickable);
 

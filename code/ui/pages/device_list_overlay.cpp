@@ -383,6 +383,5 @@ void device_list_close() {
     if (!list) return;
     the_list = nullptr;
     // Closing may start inside one of the list's own click handlers.
-    list->hide();
-    list->deleteLater();
+    obj_close_later(list);
 }

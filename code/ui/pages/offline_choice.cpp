@@ -76,10 +76,7 @@ void timer_ensure() {
 
 void close_overlay() {
     choice_state& c = cs();
-    if (c.overlay) {
-        c.overlay->hide();
-        c.overlay->deleteLater();
-    }
+    obj_close_later(c.overlay);
     c.overlay = nullptr;
 }
 

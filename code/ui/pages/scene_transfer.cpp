@@ -415,10 +415,7 @@ void scene_preview_accept() {
 
 void scene_preview_cancel() {
     transfer_state& t = ts();
-    if (t.preview) {
-        t.preview->hide();
-        t.preview->deleteLater();
-    }
+    obj_close_later(t.preview);
     t.preview = nullptr;
     t.file.reset();
 }

@@ -77,10 +77,7 @@ history_page_state* state_of(QWidget* page) {
 
 void compare_close() {
     compare_state& c = cs();
-    if (c.layer) {
-        c.layer->hide();
-        c.layer->deleteLater();
-    }
+    obj_close_later(c.layer);
     c.layer = nullptr;
     c.parts = {};
 }

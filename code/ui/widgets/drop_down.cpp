@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kit/kit_layout.h"
+#include "kit/kit_style.h"
 #include "kit/paint_util.h"
 #include "kit/theme.h"
 #include "kit/ui_screen.h"
@@ -244,8 +245,7 @@ void drop_down::close() {
     QWidget* layer = layer_;
     layer_ = nullptr;
     list_ = nullptr;
-    layer->hide();
-    layer->deleteLater();  // the close may come from the layer's own touch
+    obj_close_later(layer);  // the close may come from the layer's own touch
     update();
 }
 

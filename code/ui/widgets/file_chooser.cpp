@@ -467,8 +467,7 @@ void file_chooser::ask_replace(const std::string& path) {
     replace_no_->setObjectName(QStringLiteral("chooser_replace_no"));
     QObject::connect(replace_yes_, &QAbstractButton::clicked, this, [this, path] { finish(path); });
     QObject::connect(replace_no_, &QAbstractButton::clicked, this, [this] {
-        replace_box_->hide();
-        replace_box_->deleteLater();
+        obj_close_later(replace_box_);
         replace_box_ = nullptr;
         replace_yes_ = replace_no_ = nullptr;
     });
@@ -481,15 +480,13 @@ void file_chooser::ask_replace(const std::string& path) {
 
 void file_chooser::finish(const std::string& path) {
     chosen_fn fn = std::move(on_chosen_);
-    hide();
-    deleteLater();
+    obj_close_later(this);
     if (fn) fn(path);
 }
 
 void file_chooser::cancel() {
     if (text_entry_active()) text_entry_cancel();
-    hide();
-    deleteLater();
+    obj_close_later(this);
 }
 
 int file_chooser_reads_running() {
