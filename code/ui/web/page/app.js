@@ -139,7 +139,7 @@
       const p = Math.min(1, Math.max(0, (e.clientX - rect.left) / rect.width));
       const v = dbOf(p);
       place(p);
-      db.textContent = v === null ? '-\u221E' : v.toFixed(1) + ' dB';
+      db.textContent = v === null ? '-\u221E' : v.toFixed(1) + 'dB';
       pending = { v: v };
       const wait = SEND_MS - (Date.now() - lastSent);
       if (wait <= 0) flush(); else if (!timer) timer = setTimeout(flush, wait);
@@ -151,13 +151,26 @@
       move(e);
     });
     track.addEventListener('pointermove', (e) => { if (dragging) move(e); });
-    const end = () => { if (dragging) { dragging = false; flush(); } };
+    // While a finger holds the fader the surface's values wait; the last one shows on release.
+    let held = null;
+    function showHeld() {
+      if (held === null) return;
+      place(posOf(held.v));
+      db.textContent = held.text;
+    }
+    const end = () => {
+      if (!dragging) return;
+      dragging = false;
+      flush();
+      showHeld();
+    };
     track.addEventListener('pointerup', end);
     track.addEventListener('pointercancel', end);
+    track.addEventListener('lostpointercapture', end);
     faders.set(r.fader, {
       set: (v, text) => {
-        if (!dragging) place(posOf(v));
-        if (!dragging) db.textContent = text;
+        held = { v: v, text: text };
+        if (!dragging) showHeld();
       }
     });
     return { el: el, bar: bar };
