@@ -24,7 +24,9 @@
 #include "protocol/system_hooks.h"
 #include "system/lock_dialogs.h"
 #include "system/system_pages.h"
+#include "system/web_pins_dialog.h"
 #include "widgets/text_entry.h"
+#include "web/web_access.h"
 
 // ---- Parameter table ----
 
@@ -194,4 +196,9 @@ void app_wiring_install() {
         text_entry_hide_icon();
     };
     page_services_set(services);
+    // The PIN dialog of the system page stores through the web remote.
+    web_pin_ops pins;
+    pins.set = [](int row, std::string_view pin) { return web_pin_set(row, pin); };
+    pins.is_set = [](int row) { return web_pin_is_set(row); };
+    web_pin_ops_set(std::move(pins));
 }

@@ -276,6 +276,15 @@ const lang_entry en_entries[] = {
     {"录音已保存! 时长 %s", "Recording saved! Length %s"},
     {"录音中断: U盘已拔出!", "Recording stopped: the USB disk was removed!"},
     {"录音已停止!", "Recording stopped!"},
+    // The web remote: the PINs of the monitor mixes on the system page.
+    {"网页遥控PIN...", "Web PINs..."},
+    {"网页遥控PIN", "Web remote PINs"},
+    {"工程师", "Engineer"},
+    {"已设置 (点击更改)", "Set (tap to change)"},
+    {"未设置", "Not set"},
+    {"关闭", "Close"},
+    {"PIN为4到8位数字.", "A PIN is 4 to 8 digits."},
+    {"此PIN已用于另一个混音, 或无法保存.", "This PIN is given to another mix, or cannot be saved."},
     {nullptr, nullptr},
 };
 
