@@ -231,6 +231,19 @@ TEST_F(web_browser, a_musician_signs_in_drags_a_send_and_the_page_follows_the_mi
         ANSWER_LIMIT_MS));
     EXPECT_EQ(text_of("#master .name"), QString::fromUtf8(strip_shown_name(STRIP_AUX, 3)));
 
+    // A name from the mixer with markup in it is shown as its text, never as markup.
+    const char* hostile = "<b>Vox</b><img src=x>";
+    strip_name_put(strip_slot(STRIP_CHANNEL, 1), hostile, std::strlen(hostile));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return page.script("const n = document.querySelectorAll('#rows .name');"
+                               "return n.length > 1 ? n[1].textContent : null;")
+                       .toString() == hostile;
+        },
+        ANSWER_LIMIT_MS));
+    EXPECT_EQ(page.script("return document.querySelectorAll('#rows b, #rows img').length").toInt(),
+              0);
+
     // From the left end of channel 1's send to the middle of its track.
     const int width =
         page.script("return document.querySelector('" + track + "').getBoundingClientRect().width")

@@ -319,7 +319,11 @@ void web_server::tick() {
             if (names_due) names.append(name_of(r));
         }
         c->send({{"t", "m"}, {"v", levels}});
-        if (names_due && names != c->names) send_view(c.get());
+        // Renamed strips: only the names, so a finger on a fader keeps it.
+        if (names_due && names != c->names) {
+            c->names = names;
+            c->send({{"t", "names"}, {"v", QJsonArray::fromStringList(names)}});
+        }
     }
     std::sort(asked.begin(), asked.end());
     asked.erase(std::unique(asked.begin(), asked.end()), asked.end());

@@ -10,7 +10,7 @@
   let ws = null, pin = '', online = false, locked = false, signedIn = false;
   const faders = new Map();  // id -> {set(db,text)}
   const mutes = new Map();   // id -> {set(muted)}
-  let meterBars = [];
+  let meterBars = [], nameEls = [], hasMaster = false;
 
   function posOf(db) {
     if (db === null || db === -Infinity) return 0;
@@ -68,6 +68,9 @@
         if (mutes.has(m.id)) mutes.get(m.id).set(m.muted);
       } else if (m.t === 'm') {
         m.v.forEach((f, i) => { if (meterBars[i]) meterBars[i].style.width = ((1 - f) * 100) + '%'; });
+      } else if (m.t === 'names') {
+        m.v.forEach((n, i) => { if (nameEls[i]) nameEls[i].textContent = n; });
+        if (hasMaster && m.v.length) $('title').textContent = m.v[0];
       }
     };
   }
@@ -173,19 +176,21 @@
         if (!dragging) showHeld();
       }
     });
-    return { el: el, bar: bar };
+    return { el: el, bar: bar, name: name };
   }
 
   function buildView(m) {
-    faders.clear(); mutes.clear(); meterBars = [];
+    faders.clear(); mutes.clear(); meterBars = []; nameEls = [];
     $('master').replaceChildren();
     $('rows').replaceChildren();
     m.rows.forEach((r, i) => {
       const s = makeStrip(r);
       meterBars.push(s.bar);
+      nameEls.push(s.name);
       (m.master && i === 0 ? $('master') : $('rows')).appendChild(s.el);
     });
-    $('title').textContent = m.master && m.rows.length ? m.rows[0].name : 'All strips';
+    hasMaster = m.master && m.rows.length > 0;
+    $('title').textContent = hasMaster ? m.rows[0].name : 'All strips';
   }
 
   $('mymix').addEventListener('click', () => { show('pin'); });
