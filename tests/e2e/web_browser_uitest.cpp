@@ -236,8 +236,9 @@ TEST_F(web_browser, a_musician_signs_in_drags_a_send_and_the_page_follows_the_mi
     strip_name_put(strip_slot(STRIP_CHANNEL, 1), hostile, std::strlen(hostile));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return page.script("const n = document.querySelectorAll('#rows .name');"
-                               "return n.length > 1 ? n[1].textContent : null;")
+            return page.script(
+                           "const n = document.querySelectorAll('#rows .name');"
+                           "return n.length > 1 ? n[1].textContent : null;")
                        .toString() == hostile;
         },
         ANSWER_LIMIT_MS));
@@ -288,6 +289,26 @@ TEST_F(web_browser, a_musician_signs_in_drags_a_send_and_the_page_follows_the_mi
     EXPECT_TRUE(page.screenshot(shots + "/mix_1024x768.png"));
     // Last: the simulator takes the asker for its surface until the surface's next frame.
     EXPECT_EQ(e2e::read_back(sim_port(), send), LEVEL_ON_FLAG | 1200);
+}
+
+// In the surface's other language the page speaks it too (its words come from the surface).
+class web_browser_zh : public web_browser {
+  protected:
+    const char* surface_lang() const override { return "zh-cn"; }
+};
+
+TEST_F(web_browser_zh, the_page_speaks_the_surfaces_language) {
+    ASSERT_TRUE(page.viewport(360, 640, true));
+    ASSERT_TRUE(page.go(QStringLiteral("http://127.0.0.1:%1/").arg(server.port())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text_of("#mymix") == QStringLiteral("我的混音"); },
+                                ANSWER_LIMIT_MS));
+    ASSERT_TRUE(page.click("#mymix"));
+    EXPECT_EQ(text_of("#pin-prompt"), QStringLiteral("请输入PIN"));
+    for (const char* key : {"5", "1", "5", "0", "OK"})
+        ASSERT_TRUE(page.click(QStringLiteral("#keys button[data-key=\"%1\"]").arg(key))) << key;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text_of("#master .mute") == QStringLiteral("静音"); },
+                                ANSWER_LIMIT_MS));
+    EXPECT_TRUE(page.screenshot(shots + "/mix_zh_360x640.png"));
 }
 
 }  // namespace

@@ -171,4 +171,25 @@ TEST_F(web_e2e, the_engineer_pin_sets_faders_and_mutes_of_every_strip) {
     EXPECT_EQ(held(mute), 0);
 }
 
+// The page's words come from the surface's translation table, in the surface's language.
+class web_e2e_lang : public web_e2e, public ::testing::WithParamInterface<const char*> {
+  protected:
+    const char* surface_lang() const override { return GetParam(); }
+};
+
+TEST_P(web_e2e_lang, the_page_is_sent_its_words_in_the_surfaces_language) {
+    const std::optional<QJsonObject> t = phone.wait_type("texts", ANSWER_LIMIT_MS);
+    ASSERT_TRUE(t);
+    const QJsonObject v = t->value("v").toObject();
+    const bool zh = std::string(GetParam()) == "zh-cn";
+    EXPECT_EQ(v.value("mymix").toString(), zh ? QStringLiteral("我的混音") : "My mix");
+    EXPECT_EQ(v.value("locked").toString(),
+              zh ? QStringLiteral("控制台已锁定") : "The surface is locked");
+    EXPECT_EQ(v.value("mute").toString(), zh ? QStringLiteral("静音") : "MUTE");
+    for (const QString& key : v.keys())
+        EXPECT_FALSE(v.value(key).toString().isEmpty()) << key.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(lang, web_e2e_lang, ::testing::Values("en", "zh-cn"));
+
 }  // namespace

@@ -285,6 +285,18 @@ const lang_entry en_entries[] = {
     {"关闭", "Close"},
     {"PIN为4到8位数字.", "A PIN is 4 to 8 digits."},
     {"此PIN已用于另一个混音, 或无法保存.", "This PIN is given to another mix, or cannot be saved."},
+    // The web remote's page, sent to each phone in the surface's language.
+    {"监听混音", "Monitor mix"},
+    {"我的混音", "My mix"},
+    {"请输入PIN", "Enter your PIN"},
+    {"PIN错误", "Wrong PIN"},
+    {"PIN错误次数过多: 请等待30秒", "Too many wrong PINs: wait 30 s"},
+    {"未连接到控制台", "No connection to the surface"},
+    {"调音台离线", "The mixer is offline"},
+    {"控制台已锁定", "The surface is locked"},
+    {"在线", "online"},
+    {"离线", "offline"},
+    {"全部通道", "All strips"},
     {nullptr, nullptr},
 };
 

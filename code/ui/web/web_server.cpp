@@ -12,6 +12,7 @@
 
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "core/lang.h"
 #include "core/log.h"
 #include "geometry/meter_math.h"
 #include "model/strip_model.h"
@@ -141,6 +142,7 @@ void web_server::accept() {
                 [this, raw](const QString& text) { message(raw, text); });
         connect(raw->ws.get(), &QWebSocket::disconnected, this, [this, raw] { drop(raw); });
         clients_.push_back(std::move(c));
+        send_texts(raw);
         send_state(raw);
     }
 }
@@ -282,6 +284,28 @@ void web_server::send_value(client* c, uint16_t id) {
         o.insert("muted", strip_muted(raw));
     }
     c->send(o);
+}
+
+// The page's words in the surface's language, from the one translation table.
+void web_server::send_texts(client* c) {
+    static const std::pair<const char*, const char*> texts[] = {
+        {"title", "监听混音"},
+        {"mymix", "我的混音"},
+        {"prompt", "请输入PIN"},
+        {"wrong", "PIN错误"},
+        {"wait", "PIN错误次数过多: 请等待30秒"},
+        {"nolink", "未连接到控制台"},
+        {"offline", "调音台离线"},
+        {"locked", "控制台已锁定"},
+        {"up", "在线"},
+        {"down", "离线"},
+        {"all", "全部通道"},
+        {"mute", "静音"},
+    };
+    QJsonObject o;
+    for (const auto& [key, source] : texts)
+        o.insert(QString::fromUtf8(key), QString::fromUtf8(::tr(source)));
+    c->send({{"t", "texts"}, {"v", o}});
 }
 
 void web_server::send_state(client* c) {

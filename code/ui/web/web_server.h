@@ -55,6 +55,7 @@ class web_server final : public QObject, public param_watch {
     void refuse(client* c, const char* why, int id);
     void tick();
     void send_state(client* c);
+    void send_texts(client* c);
     void drop(client* c);
 
     std::unique_ptr<QHttpServer> http_;

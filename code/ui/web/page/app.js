@@ -7,6 +7,22 @@
   const MAX_PIN = 8, SEND_MS = 30;
   // Fader law: position 0..1 against dB, the bottom is -inf.
   const LAW = [[0, -Infinity], [0.02, -80], [0.15, -50], [0.35, -30], [0.55, -15], [0.75, 0], [1, 10]];
+  // The page's words; the surface sends them in its own language when the page connects.
+  const T = {
+    title: 'Monitor mix', mymix: 'My mix', prompt: 'Enter your PIN', wrong: 'Wrong PIN',
+    wait: 'Too many wrong PINs: wait 30 s', nolink: 'No connection to the surface',
+    offline: 'The mixer is offline', locked: 'The surface is locked', up: 'online',
+    down: 'offline', all: 'All strips', mute: 'MUTE'
+  };
+  function applyTexts(v) {
+    for (const k of Object.keys(T)) if (typeof v[k] === 'string') T[k] = v[k];
+    $('mymix').textContent = T.mymix;
+    $('pin-prompt').textContent = T.prompt;
+    if (!signedIn) $('title').textContent = T.title;
+    document.title = T.title;
+    for (const b of document.querySelectorAll('.mute')) b.textContent = T.mute;
+    updateNotice();
+  }
   let ws = null, pin = '', online = false, locked = false, signedIn = false;
   const faders = new Map();  // id -> {set(db,text)}
   const mutes = new Map();   // id -> {set(muted)}
@@ -37,13 +53,13 @@
   function updateNotice() {
     const n = $('notice');
     let text = '';
-    if (!ws || ws.readyState !== 1) text = 'No connection to the surface';
-    else if (!online) text = 'The mixer is offline';
-    else if (locked) text = 'The surface is locked';
+    if (!ws || ws.readyState !== 1) text = T.nolink;
+    else if (!online) text = T.offline;
+    else if (locked) text = T.locked;
     n.textContent = text;
     n.hidden = text === '';
     const l = $('link');
-    l.textContent = ws && ws.readyState === 1 && online ? 'online' : 'offline';
+    l.textContent = ws && ws.readyState === 1 && online ? T.up : T.down;
     l.className = ws && ws.readyState === 1 && online ? '' : 'down';
     document.body.classList.toggle('blocked', text !== '');
   }
@@ -55,12 +71,13 @@
     ws.onmessage = (e) => {
       let m;
       try { m = JSON.parse(e.data); } catch (err) { return; }
-      if (m.t === 'state') { online = m.online; locked = m.locked; updateNotice(); }
+      if (m.t === 'texts') applyTexts(m.v);
+      else if (m.t === 'state') { online = m.online; locked = m.locked; updateNotice(); }
       else if (m.t === 'auth') {
         if (m.ok) { signedIn = true; show('mix'); }
         else {
           signedIn = false; pin = ''; drawPin();
-          $('pin-error').textContent = m.why === 'wait' ? 'Too many wrong PINs: wait 30 s' : 'Wrong PIN';
+          $('pin-error').textContent = m.why === 'wait' ? T.wait : T.wrong;
         }
       } else if (m.t === 'view') buildView(m);
       else if (m.t === 'v') {
@@ -108,7 +125,7 @@
     if (r.mute) {
       const mute = document.createElement('button');
       mute.className = 'mute';
-      mute.textContent = 'MUTE';
+      mute.textContent = T.mute;
       let muted = false;
       mute.addEventListener('click', () => { if (!blocked()) send({ t: 'mute', id: r.mute, muted: !muted }); });
       mutes.set(r.mute, { set: (v) => { muted = v; mute.classList.toggle('on', v); } });
@@ -190,7 +207,7 @@
       (m.master && i === 0 ? $('master') : $('rows')).appendChild(s.el);
     });
     hasMaster = m.master && m.rows.length > 0;
-    $('title').textContent = hasMaster ? m.rows[0].name : 'All strips';
+    $('title').textContent = hasMaster ? m.rows[0].name : T.all;
   }
 
   $('mymix').addEventListener('click', () => { show('pin'); });
