@@ -23,6 +23,7 @@ class web_pins_ui : public system_screen {
         web_pin_ops ops;
         ops.set = [](int row, std::string_view pin) { return web_pin_set(row, pin); };
         ops.is_set = [](int row) { return web_pin_is_set(row); };
+        ops.address = [this] { return address; };
         web_pin_ops_set(std::move(ops));
         open_entry(4);
         sys = sys_page_state_get();
@@ -36,6 +37,7 @@ class web_pins_ui : public system_screen {
         return s.str();
     }
     sys_page_state* sys = nullptr;
+    std::string address = "http://192.0.2.10:8080/";
 };
 
 TEST_F(web_pins_ui, pins_are_typed_masked_checked_and_shown_only_as_given) {
@@ -44,6 +46,7 @@ TEST_F(web_pins_ui, pins_are_typed_masked_checked_and_shown_only_as_given) {
     tap(sys->web_pins);
     ASSERT_TRUE(web_pins_dialog_visible());
     EXPECT_EQ(dlg().layer->geometry(), window->rect());
+    EXPECT_EQ(dlg().address->text(), "Phones open: http://192.0.2.10:8080/");
     EXPECT_EQ(dlg().names[0]->text().toStdString(), strip_shown_name(STRIP_AUX, 0));
     EXPECT_EQ(dlg().names[WEB_PIN_ROWS - 1]->text(), "Engineer");
     for (QLabel* f : dlg().fields)
@@ -91,6 +94,9 @@ TEST_F(web_pins_ui, pins_are_typed_masked_checked_and_shown_only_as_given) {
 
     tap(dlg().close);
     EXPECT_FALSE(web_pins_dialog_visible());
+    address.clear();
+    tap(sys->web_pins);
+    EXPECT_EQ(dlg().address->text(), "The web remote is off (-web PORT)");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/settings.h"
 #include "protocol/param_table.h"
 #include "web/web_access.h"
+#include "web/web_server.h"
 
 namespace {
 
@@ -137,6 +138,17 @@ TEST(web_lockout_rule, five_wrong_pins_lock_an_address_for_30_s_and_others_go_on
     l.passed("10.0.0.5");
     EXPECT_FALSE(l.failed("10.0.0.5"));
     EXPECT_FALSE(l.locked("10.0.0.5"));
+}
+
+TEST(web_address_of, phones_are_told_the_bound_address_and_port_or_nothing_while_off) {
+    EXPECT_EQ(web_address({0, "127.0.0.1"}), "");
+    EXPECT_EQ(web_address({8080, "127.0.0.1"}), "http://127.0.0.1:8080/");
+    EXPECT_EQ(web_address({8080, "192.0.2.10"}), "http://192.0.2.10:8080/");
+    EXPECT_EQ(web_address({8080, "::1"}), "http://[::1]:8080/");
+    // Every interface: one of this host's addresses (loopback in a private namespace).
+    const std::string any = web_address({8080, "0.0.0.0"});
+    EXPECT_EQ(any.rfind("http://", 0), 0u) << any;
+    EXPECT_EQ(any.find("0.0.0.0"), std::string::npos) << any;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "system/web_pins_dialog.h"
 #include "widgets/text_entry.h"
 #include "web/web_access.h"
+#include "web/web_server.h"
 
 // ---- Parameter table ----
 
@@ -200,5 +201,6 @@ void app_wiring_install() {
     web_pin_ops pins;
     pins.set = [](int row, std::string_view pin) { return web_pin_set(row, pin); };
     pins.is_set = [](int row) { return web_pin_is_set(row); };
+    pins.address = [] { return web_address(web_settings_get()); };
     web_pin_ops_set(std::move(pins));
 }

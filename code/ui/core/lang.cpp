@@ -285,6 +285,8 @@ const lang_entry en_entries[] = {
     {"关闭", "Close"},
     {"PIN为4到8位数字.", "A PIN is 4 to 8 digits."},
     {"此PIN已用于另一个混音, 或无法保存.", "This PIN is given to another mix, or cannot be saved."},
+    {"网页遥控未开启 (-web PORT)", "The web remote is off (-web PORT)"},
+    {"手机浏览器打开: %s", "Phones open: %s"},
     // The web remote's page, sent to each phone in the surface's language.
     {"监听混音", "Monitor mix"},
     {"我的混音", "My mix"},

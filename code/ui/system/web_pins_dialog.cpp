@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "core/lang.h"
@@ -37,6 +38,17 @@ QString row_name(int row) {
     return QString::fromUtf8(strip_shown_name(STRIP_AUX, row));
 }
 
+void show_address() {
+    const std::string a = ops.address ? ops.address() : std::string();
+    if (a.empty()) {
+        dlg.address->setText(QString::fromUtf8(tr("网页遥控未开启 (-web PORT)")));
+        return;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text, tr("手机浏览器打开: %s"), a.c_str());
+    dlg.address->setText(QString::fromUtf8(text));
+}
+
 void show_rows() {
     for (int i = 0; i < WEB_PIN_ROWS; ++i) {
         dlg.names[i]->setText(row_name(i));
@@ -70,6 +82,7 @@ void build(QWidget* parent) {
     flex_setup(panel, FLEX_COLUMN, FLEX_START, FLEX_START, FLEX_START, PANEL_GAP);
     obj_align(panel, ALIGN_CENTER, 0, 0);
     dlg.title = sys_label(tr("网页遥控PIN"), panel, TITLE_FONT);
+    dlg.address = sys_label("", panel);
     for (int i = 0; i < WEB_PIN_ROWS; ++i) {
         QWidget* row = sys_row(panel);
         dlg.names[i] = sys_label("", row);
@@ -100,6 +113,7 @@ void web_pins_dialog_open(QWidget* parent) {
     }
     dlg.title->setText(QString::fromUtf8(tr("网页遥控PIN")));
     dlg.close->setText(QString::fromUtf8(tr("关闭")));
+    show_address();
     show_rows();
     sys_bring_to_front(dlg.layer);
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <string_view>
 
 class QLabel;
@@ -18,6 +19,8 @@ struct web_pin_ops {
     // file cannot be written). The form, 4 to 8 digits, is checked here first.
     std::function<bool(int row, std::string_view pin)> set;
     std::function<bool(int row)> is_set;
+    // The address phones open ("" while the web remote is off).
+    std::function<std::string()> address;
 };
 void web_pin_ops_set(web_pin_ops ops);
 
@@ -28,6 +31,7 @@ bool web_pins_dialog_visible();
 struct web_pins_dialog_parts {
     QPointer<QWidget> layer;
     QLabel* title = nullptr;
+    QLabel* address = nullptr;
     QLabel* names[WEB_PIN_ROWS] = {};
     QLabel* fields[WEB_PIN_ROWS] = {};
     strip_button* close = nullptr;

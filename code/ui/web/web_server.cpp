@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QWebSocket>
 #include <cfloat>
 #include <optional>
@@ -71,6 +72,23 @@ struct web_server::client {
 // keeps it in every program with a server. Outside any namespace, as the macro declares it.
 static void web_register_resources() {
     Q_INIT_RESOURCE(qx_web);
+}
+
+std::string web_address(const web_settings& s) {
+    if (s.port == 0) return "";
+    QHostAddress host(QString::fromStdString(s.bind));
+    if (host == QHostAddress::AnyIPv4 || host == QHostAddress::AnyIPv6 ||
+        host == QHostAddress::Any) {
+        host = QHostAddress::LocalHost;
+        for (const QHostAddress& a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+                host = a;
+                break;
+            }
+    }
+    const QString h = host.protocol() == QAbstractSocket::IPv6Protocol ? "[" + host.toString() + "]"
+                                                                       : host.toString();
+    return QStringLiteral("http://%1:%2/").arg(h).arg(s.port).toStdString();
 }
 
 web_server::web_server() {

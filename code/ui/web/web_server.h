@@ -29,6 +29,10 @@ struct web_counters {
     uint32_t wrong_pins = 0;
 };
 
+// The address phones open for these settings ("" when off): the bind address, or for an
+// address of every interface this host's first IPv4 address on a network.
+std::string web_address(const web_settings& s);
+
 inline constexpr int WEB_TICK_MS = 20;
 inline constexpr int WEB_METER_MS = 50;
 
