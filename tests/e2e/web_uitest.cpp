@@ -137,6 +137,28 @@ TEST_F(web_e2e, a_change_at_the_mixer_reaches_the_phone_and_a_lock_stops_its_inp
     EXPECT_EQ(param_get(aux_on), 0);
 }
 
+// A data center that falls silent: the phone is told once the surface counts the link as
+// lost, and its writes are refused while it is.
+TEST_F(web_e2e, a_lost_link_is_told_and_its_writes_are_refused) {
+    constexpr int OFFLINE_LIMIT_MS = LINK_SILENCE_MS + 4000;  // one status period, and slack
+    ASSERT_TRUE(phone.signed_in(AUX2_PIN, ANSWER_LIMIT_MS));
+    sim.command("silent");
+    ASSERT_TRUE(phone.wait_for(
+        [](const QJsonObject& o) {
+            return o.value("t").toString() == "state" && !o.value("online").toBool(true);
+        },
+        OFFLINE_LIMIT_MS));
+    const uint16_t send = param_id(BLOCK_CHANNEL, 0, CH_SEND_AUX + 1);
+    const uint16_t before = param_get(send);
+    phone.send({{"t", "level"}, {"id", send}, {"db", -3.0}});
+    ASSERT_TRUE(phone.wait_for(
+        [](const QJsonObject& o) {
+            return o.value("t").toString() == "refused" && o.value("why") == "offline";
+        },
+        ANSWER_LIMIT_MS));
+    EXPECT_EQ(param_get(send), before);
+}
+
 TEST_F(web_e2e, wrong_pins_are_refused_and_the_fifth_locks_the_address_out) {
     for (int k = 1; k <= WEB_TRIES; ++k) {
         phone.send({{"t", "auth"}, {"pin", "0000"}});
