@@ -84,6 +84,17 @@ TEST_F(web_e2e, an_aux_pin_sets_its_send_held_by_the_mixer_and_nothing_of_anothe
     EXPECT_LE(param_display_value(send), 10.0 + 1e-6);
     const uint16_t top = param_get(send);
 
+    // The bottom of the fader (null) is -inf, as the surface's fader bottom is.
+    phone.send({{"t", "level"}, {"id", send}, {"db", QJsonValue()}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (param_get(send) & LEVEL_BITS) == 0 && !param_write_pending(send); },
+        ANSWER_LIMIT_MS));
+    ASSERT_TRUE(phone.wait_value(
+        send, [](const QJsonObject& o) { return o.value("db").isNull(); }, ANSWER_LIMIT_MS));
+    phone.send({{"t", "level"}, {"id", send}, {"db", 500.0}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return param_get(send) == top && !param_write_pending(send); }, ANSWER_LIMIT_MS));
+
     // Forged: another aux's send, and a channel fader, from the aux 2 connection.
     const uint16_t other_before = param_get(other);
     const uint16_t fader_before = param_get(fader);
