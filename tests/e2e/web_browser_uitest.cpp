@@ -31,6 +31,7 @@ namespace {
 constexpr int ANSWER_LIMIT_MS = 5000;
 constexpr int DRIVER_LIMIT_MS = 15000;  // one WebDriver call, Chromium's start included
 constexpr const char* PIN = "5150";
+constexpr const char* ENGINEER_PIN = "777777";
 const char* const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 
 uint16_t free_port() {
@@ -187,6 +188,7 @@ class web_browser : public e2e::online_surface_test {
             GTEST_SKIP() << "Chromium and chromedriver are not installed";
         ASSERT_NO_FATAL_FAILURE(online_surface_test::SetUp());
         ASSERT_TRUE(web_pin_set(3, PIN));  // aux 4
+        ASSERT_TRUE(web_pin_set(WEB_SLOT_ENGINEER, ENGINEER_PIN));
         std::string why;
         ASSERT_TRUE(server.start(web_settings{}, why)) << why;
         ASSERT_TRUE(profile.isValid());
@@ -309,6 +311,33 @@ TEST_F(web_browser_zh, the_page_speaks_the_surfaces_language) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return text_of("#master .mute") == QStringLiteral("静音"); },
                                 ANSWER_LIMIT_MS));
     EXPECT_TRUE(page.screenshot(shots + "/mix_zh_360x640.png"));
+}
+
+TEST_F(web_browser, the_engineer_mutes_a_channel_from_a_tablet) {
+    ASSERT_TRUE(page.viewport(1024, 768, false));
+    ASSERT_TRUE(page.go(QStringLiteral("http://127.0.0.1:%1/").arg(server.port())));
+    ASSERT_TRUE(page.click("#mymix"));
+    for (const char* key : {"7", "7", "7", "7", "7", "7", "OK"})
+        ASSERT_TRUE(page.click(QStringLiteral("#keys button[data-key=\"%1\"]").arg(key))) << key;
+    const uint16_t on = param_id(BLOCK_CHANNEL, 0, CH_ON);
+    const QString mute = QStringLiteral(".strip:has(.track[data-id=\"%1\"]) .mute")
+                             .arg(param_id(BLOCK_CHANNEL, 0, CH_FADER));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text_of(mute).isEmpty(); }, ANSWER_LIMIT_MS));
+    EXPECT_EQ(text_of("#title"), "All strips");
+    ASSERT_NE(param_get(on), 0);
+    ASSERT_TRUE(page.click(mute));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return param_get(on) == 0 && !param_write_pending(on); },
+                                ANSWER_LIMIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return page
+                .script("return document.querySelector('" + mute + "').classList.contains('on')")
+                .toBool();
+        },
+        ANSWER_LIMIT_MS));
+    EXPECT_TRUE(page.screenshot(shots + "/engineer_1024x768.png"));
+    // Last: the simulator takes the asker for its surface until the surface's next frame.
+    EXPECT_EQ(e2e::read_back(sim_port(), on), 0);
 }
 
 }  // namespace
