@@ -3,7 +3,8 @@
 set -e
 PKGS="cmake g++ make pkg-config qt6-base-dev libcjson-dev libgtest-dev libgmock-dev \
 libbenchmark-dev fonts-droid-fallback fonts-font-awesome iproute2 util-linux \
-clang libclang-rt-14-dev liblo-dev liblo-tools"
+clang libclang-rt-14-dev liblo-dev liblo-tools qt6-httpserver-dev qt6-websockets-dev \
+chromium chromium-driver"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

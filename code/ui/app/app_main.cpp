@@ -25,6 +25,7 @@
 #include "pages/scene_dialogs.h"
 #include "platform/settings.h"
 #include "protocol/defaults.h"
+#include "web/web_server.h"
 
 namespace {
 
@@ -111,6 +112,11 @@ int app_main(int argc, char** argv) {
     std::signal(SIGINT, on_quit_signal);
     app_runtime runtime;
     app_osc osc;  // show control, when a port is set
+    web_server web;  // the web remote, when a port is set
+    if (web_settings_get().port != 0) {
+        std::string why;
+        if (!web.start(web_settings_get(), why)) log_printf("web: not started: %s\n", why.c_str());
+    }
     // A quit signal closes the window like the user would.
     QTimer quit_watch;
     QObject::connect(&quit_watch, &QTimer::timeout, [&window] {

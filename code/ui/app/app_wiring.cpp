@@ -28,7 +28,10 @@
 #include "system/history_page.h"
 #include "system/lock_dialogs.h"
 #include "system/system_pages.h"
+#include "system/web_pins_dialog.h"
 #include "widgets/text_entry.h"
+#include "web/web_access.h"
+#include "web/web_server.h"
 
 // ---- Parameter table ----
 
@@ -214,4 +217,10 @@ void app_wiring_install() {
     };
     page_services_set(services);
     snapshot_result_set(history_write_notice);
+    // The PIN dialog of the system page stores through the web remote.
+    web_pin_ops pins;
+    pins.set = [](int row, std::string_view pin) { return web_pin_set(row, pin); };
+    pins.is_set = [](int row) { return web_pin_is_set(row); };
+    pins.address = [] { return web_address(web_settings_get()); };
+    web_pin_ops_set(std::move(pins));
 }

@@ -12,6 +12,7 @@
 #include "core/status.h"
 #include "osc/osc_server.h"
 #include "values/value_parse.h"
+#include "web/web_options.h"
 
 namespace {
 
@@ -40,6 +41,16 @@ int apply_osc(const char* name, const char* text) {
         ok = osc_parse_bind(text, s.bind, why);
     else
         ok = osc_parse_allow(text, s.allow, why);
+    if (!ok) log_printf("%s: %s\n", name, why.c_str());
+    return ok ? -1 : 1;
+}
+
+// The web remote's options; 1 (the reason printed) on a bad or missing value.
+int apply_web(const char* name, const char* text) {
+    web_settings& s = web_settings_get();
+    std::string why;
+    const bool ok = std::strcmp(name, "-web") == 0 ? web_parse_port(text, s.port, why)
+                                                   : web_parse_bind(text, s.bind, why);
     if (!ok) log_printf("%s: %s\n", name, why.c_str());
     return ok ? -1 : 1;
 }
@@ -78,6 +89,10 @@ const cmdline_option OPTIONS[] = {
      [](const char* v) { return apply_osc("-osc-bind", v); }},
     {"-osc-allow", "LIST", "OSC clients taken, comma-separated IPv4 addresses",
      [](const char* v) { return apply_osc("-osc-allow", v); }},
+    {"-web", "PORT", "web remote for monitor mixes on 127.0.0.1:PORT (off by default)",
+     [](const char* v) { return apply_web("-web", v); }},
+    {"-web-bind", "ADDR", "serve the web remote on ADDR instead (the stage network)",
+     [](const char* v) { return apply_web("-web-bind", v); }},
     {"-wdc", nullptr, "wait for a data center on this host before starting", nullptr},
     {"-mkdef", nullptr,
      "write the factory preset file preset.bin into the temporary directory and exit", nullptr},
@@ -175,6 +190,9 @@ int parse_options(int argc, char** argv) {
     std::string osc_why;
     if (!osc_settings_load(osc_settings_get(), osc_why))
         log_printf("nativecfg.ini [osc]: %s\n", osc_why.c_str());
+    std::string web_why;
+    if (!web_settings_load(web_settings_get(), web_why))
+        log_printf("nativecfg.ini [web]: %s\n", web_why.c_str());
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (a[0] != '-') continue;

@@ -11,6 +11,7 @@
 #include "media/media_scanner.h"
 #include "model/strip_model.h"
 #include "osc/osc_server.h"
+#include "web/web_options.h"
 #include "platform/settings.h"
 #include "platform/wake.h"
 #include "protocol/engine.h"
@@ -25,6 +26,7 @@ void core_state_reset() {
     // First, so that no reader thread feeds or wakes anything while the rest is reset.
     transport_reset();
     osc_server_reset();
+    web_settings_get() = web_settings{};
     wake_drain();
     app = app_state{};
     param_table_reset();

@@ -97,8 +97,8 @@ void settings_get_lang(char* buf, size_t size) {
     std::snprintf(buf, size, "%s", value.c_str());
 }
 
-// Writes one key of section [app], keeping every other line of the file.
-static int write_key(const char* key, const char* text) {
+// Writes one key of a section, keeping every other line of the file.
+static int write_section_key(const char* section, const char* key, const char* text) {
     if (!text || std::strpbrk(text, "\r\n")) return -1;
     std::vector<std::string> lines = read_lines();
     std::string current;
@@ -108,11 +108,11 @@ static int write_key(const char* key, const char* text) {
         std::string name;
         if (is_section(lines[i], &name)) {
             current = name;
-            if (strcasecmp(name.c_str(), SECTION) == 0) section_line = static_cast<int>(i);
+            if (strcasecmp(name.c_str(), section) == 0) section_line = static_cast<int>(i);
             continue;
         }
         std::string value;
-        if (strcasecmp(current.c_str(), SECTION) == 0 &&
+        if (strcasecmp(current.c_str(), section) == 0 &&
             strcasecmp(key_of(lines[i], &value).c_str(), key) == 0) {
             // Every connection stores its address: the same value again is not rewritten.
             if (value == text) return 0;
@@ -123,7 +123,7 @@ static int write_key(const char* key, const char* text) {
     if (!done) {
         std::string entry = std::string(key) + "=" + text;
         if (section_line < 0) {
-            lines.push_back(std::string("[") + SECTION + "]");
+            lines.push_back(std::string("[") + section + "]");
             lines.push_back(entry);
         } else {
             lines.insert(lines.begin() + section_line + 1, entry);
@@ -134,6 +134,14 @@ static int write_key(const char* key, const char* text) {
         file += l + "\r\n";
     // A failed write (a full or read-only disk) leaves the file as it was.
     return safe_file_write(settings_path, file) == 0 ? 0 : -1;
+}
+
+static int write_key(const char* key, const char* text) {
+    return write_section_key(SECTION, key, text);
+}
+
+int settings_set(const char* section, const char* key, const char* text) {
+    return write_section_key(section, key, text);
 }
 
 int settings_set_lang(const char* text) {

@@ -24,6 +24,8 @@ std::string settings_get_scene_folder();
 int settings_set_scene_folder(const char* path);
 // The value of a key of any section ("" when missing).
 std::string settings_get(const char* section, const char* key);
+// Writes a key of any section as settings_set_lang does; 0, or -1 on failure.
+int settings_set(const char* section, const char* key, const char* text);
 
 // The system's default language name from the locale environment ("zh-cn" or "en").
 std::string settings_system_lang();

@@ -34,28 +34,11 @@ password_dialog_parts pwd;
 lock_dialog_parts lck;
 bool locked_flag = false;
 
-QWidget* window_layer(QWidget* parent) {
-    auto* layer = new QWidget(parent);
-    obj_set_floating(layer, true);
-    box_style(layer, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_PANEL, 0, 0);
-    obj_on_click(layer, [] {});  // nothing beneath takes a tap
-    return layer;
-}
-
 QWidget* screen_or(QWidget* parent) {
     QWidget* s = ui_screen();
     return s ? s : parent;
 }
 
-void bring_to_front(QWidget* layer) {
-    layer->setGeometry(layer->parentWidget()->rect());
-    layer->show();
-    if (layer->parentWidget() == ui_screen())
-        ui_screen_raise(layer);
-    else
-        layer->raise();
-    obj_update_layout(layer);
-}
 
 std::u32string chars_of(const char* text) {
     return QString::fromUtf8(text).toStdU32String();
@@ -79,7 +62,7 @@ void edit_password(int i) {
 
 void build_password_dialog(QWidget* parent) {
     pwd = {};
-    pwd.layer = window_layer(parent);
+    pwd.layer = sys_window_layer(parent);
     auto* panel = new QWidget(pwd.layer);
     obj_set_floating(panel, true);
     box_style(panel, size_pct(50), size_pct(50), PANEL_PAD, OPA_COVER, COLOR_DIALOG, PANEL_RADIUS,
@@ -111,7 +94,7 @@ void build_password_dialog(QWidget* parent) {
 
 void build_lock_dialog(QWidget* parent) {
     lck = {};
-    lck.layer = window_layer(parent);
+    lck.layer = sys_window_layer(parent);
     flex_setup(lck.layer, FLEX_COLUMN, FLEX_CENTER, FLEX_CENTER, FLEX_CENTER, PANEL_GAP);
     lck.sign = label_create(QString(QChar(SYMBOL_LOCK)), lck.layer);
     lck.sign->setFont(symbol_font(LOCK_SIGN_PX));
@@ -169,7 +152,7 @@ void password_dialog_open(QWidget* parent) {
     pwd.title->setText(QString::fromUtf8(tr("修改密码")));
     pwd.change->setText(QString::fromUtf8(tr("修改密码")));
     pwd.cancel->setText(QString::fromUtf8(tr("取消|设置")));
-    bring_to_front(pwd.layer);
+    sys_bring_to_front(pwd.layer);
 }
 
 void password_dialog_close() {
@@ -224,7 +207,7 @@ void lock_dialog_open(bool lock_mode) {
         locked_flag = true;
         text_entry_cancel();
     }
-    bring_to_front(lck.layer);
+    sys_bring_to_front(lck.layer);
     // Locked, it stays above whatever opens later (an import preview, a file chooser).
     if (!lock_mode && lck.layer->parentWidget() == ui_screen()) ui_screen_pin(lck.layer);
 }

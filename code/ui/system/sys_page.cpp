@@ -16,6 +16,7 @@
 #include "protocol/outbound.h"
 #include "system/lock_dialogs.h"
 #include "system/sys_parts.h"
+#include "system/web_pins_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/strip_parts.h"
 #include "widgets/text_entry.h"
@@ -117,8 +118,10 @@ void sys_create(QWidget* page, int) {
 
     st->reset = sys_button(tr("重置"), rows[2]);
     obj_set_size(st->reset, -1, size_pct(100));
-    auto* spacer = new QWidget(rows[2]);
-    obj_set_size(spacer, -1, 1);
+    st->web_pins = sys_button(tr("网页遥控PIN..."), rows[2]);
+    obj_set_size(st->web_pins, -1, size_pct(100));
+    QObject::connect(st->web_pins, &QAbstractButton::clicked, st,
+                     [page] { web_pins_dialog_open(page); });
     QObject::connect(st->reset, &QAbstractButton::clicked, st,
                      [] { factory_reset_open(ui_screen()); });
 
@@ -135,7 +138,9 @@ void sys_show(QWidget* page) {
     st->password->setText(QString::fromUtf8(tr("修改密码...")));
     st->lock->setText(QString::fromUtf8(tr("锁定")));
     st->reset->setText(QString::fromUtf8(tr("重置")));
+    st->web_pins->setText(QString::fromUtf8(tr("网页遥控PIN...")));
     password_dialog_close();
+    web_pins_dialog_close();
     factory_reset_close();
     device_info_query();
 }

@@ -28,6 +28,7 @@ class sys_page_state : public QObject {
     strip_button* password = nullptr;
     strip_button* lock = nullptr;
     strip_button* reset = nullptr;
+    strip_button* web_pins = nullptr;
     QLabel* ui_version = nullptr;
     QLabel* firmware = nullptr;
 };

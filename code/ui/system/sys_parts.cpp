@@ -6,6 +6,7 @@
 #include "kit/kit_layout.h"
 #include "kit/kit_style.h"
 #include "kit/theme.h"
+#include "kit/ui_screen.h"
 #include "widgets/check_button.h"
 #include "widgets/strip_parts.h"
 
@@ -76,4 +77,22 @@ QWidget* sys_row(QWidget* parent, int gap) {
 QString sys_stars(std::string_view secret) {
     const QString text = QString::fromUtf8(secret.data(), static_cast<qsizetype>(secret.size()));
     return QString(text.toUcs4().size(), QChar('*'));
+}
+
+QWidget* sys_window_layer(QWidget* parent) {
+    auto* layer = new QWidget(parent);
+    obj_set_floating(layer, true);
+    box_style(layer, size_pct(100), size_pct(100), 0, OPA_COVER, COLOR_PANEL, 0, 0);
+    obj_on_click(layer, [] {});  // nothing beneath takes a tap
+    return layer;
+}
+
+void sys_bring_to_front(QWidget* layer) {
+    layer->setGeometry(layer->parentWidget()->rect());
+    layer->show();
+    if (layer->parentWidget() == ui_screen())
+        ui_screen_raise(layer);
+    else
+        layer->raise();
+    obj_update_layout(layer);
 }

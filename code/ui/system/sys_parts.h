@@ -1,6 +1,6 @@
 #pragma once
 // Building blocks the system pages share: labels, value fields, buttons, check boxes, rows,
-// and the masked text of a secret.
+// dialog layers, and the masked text of a secret.
 #include <QString>
 #include <cstdint>
 #include <string_view>
@@ -32,6 +32,11 @@ check_button* sys_radio(const char* text, QWidget* parent);
 
 // A row: flex row, full width, content height, cross and track centred, gap 8.
 QWidget* sys_row(QWidget* parent, int gap = 8);
+
+// A dialog's layer over the whole parent in the panel colour, taking every tap beneath it.
+QWidget* sys_window_layer(QWidget* parent);
+// Shows the layer over its parent (raised on the screen's own stack when it is the screen's).
+void sys_bring_to_front(QWidget* layer);
 
 // One "*" per character of a secret, so its length shows but never its content.
 QString sys_stars(std::string_view secret);

@@ -5,6 +5,7 @@
 #include "system/lock_dialogs.h"
 #include "system/network_page.h"
 #include "system/sys_page.h"
+#include "system/web_pins_dialog.h"
 
 void system_page_hooks::network_apply(const char* key, const char* value) {
     network_page_apply(key, value);
@@ -40,6 +41,7 @@ void system_page_hooks::copy_wait_clear() {
 
 void system_pages_reset() {
     lock_dialogs_reset();
+    web_pins_dialog_reset();
     sys_pages_reset();
     copy_page_reset();
 }
