@@ -1,43 +1,21 @@
 // The show-control options: "-osc PORT", "-osc-bind ADDR", "-osc-allow LIST" and section
 // [osc] of nativecfg.ini, which the command line overrides.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/cmdline.h"
-#include "app/core_reset.h"
 #include "osc/osc_server.h"
+#include "options_fixture.h"
 #include "platform/settings.h"
 
 namespace {
 
-class osc_options : public ::testing::Test {
+class osc_options : public options_test {
   protected:
-    std::string ini = ::testing::TempDir() + "osc_options_" + std::to_string(getpid()) + ".ini";
-
-    void SetUp() override {
-        core_state_reset();
-        settings_set_path(ini);
-        std::remove(ini.c_str());
-    }
-    void TearDown() override {
-        std::remove(ini.c_str());
-        core_state_reset();
-    }
-    int parse(std::vector<const char*> args) {
-        std::vector<char*> argv = {const_cast<char*>("qxr90")};
-        for (const char* a : args)
-            argv.push_back(const_cast<char*>(a));
-        ::testing::internal::CaptureStdout();
-        const int status = parse_options(static_cast<int>(argv.size()), argv.data());
-        output = ::testing::internal::GetCapturedStdout();
-        return status;
-    }
-    std::string output;
+    osc_options() : options_test("osc_options") {}
 };
 
 TEST_F(osc_options, off_by_default_and_on_loopback_with_a_port) {

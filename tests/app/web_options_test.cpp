@@ -1,43 +1,21 @@
 // The web remote's options: "-web PORT", "-web-bind ADDR" and section [web] of nativecfg.ini,
 // which the command line overrides.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/cmdline.h"
-#include "app/core_reset.h"
 #include "platform/settings.h"
 #include "web/web_options.h"
+#include "options_fixture.h"
 
 namespace {
 
-class web_options : public ::testing::Test {
+class web_options : public options_test {
   protected:
-    std::string ini = ::testing::TempDir() + "web_options_" + std::to_string(getpid()) + ".ini";
-
-    void SetUp() override {
-        core_state_reset();
-        settings_set_path(ini);
-        std::remove(ini.c_str());
-    }
-    void TearDown() override {
-        std::remove(ini.c_str());
-        core_state_reset();
-    }
-    int parse(std::vector<const char*> args) {
-        std::vector<char*> argv = {const_cast<char*>("qxr90")};
-        for (const char* a : args)
-            argv.push_back(const_cast<char*>(a));
-        ::testing::internal::CaptureStdout();
-        const int status = parse_options(static_cast<int>(argv.size()), argv.data());
-        output = ::testing::internal::GetCapturedStdout();
-        return status;
-    }
-    std::string output;
+    web_options() : options_test("web_options") {}
 };
 
 TEST_F(web_options, off_by_default_on_loopback_with_a_port_and_bad_values_end_the_start) {
