@@ -5,7 +5,9 @@
 // every tile is shown with two send levels (18 tiles, 20 meters). "fx" keeps the effect as
 // destination (16 channel tiles, one send level each); "page" measures the effect page alone,
 // the overview closed again (what the page below the overlay costs by itself).
-//   qxr90-overview-cpu-bench [RUNS [SECONDS [fx|page] [census]]]   (defaults: 5 windows of 10 s)
+// "window" shows a real X window on a virtual display (Xvfb, xcb) and counts the X server too.
+//   qxr90-overview-cpu-bench [RUNS [SECONDS [fx|page] [window] [census]]]
+// (defaults: 5 windows of 10 s).
 // Run it inside a private network namespace: unshare -n sh -c 'ip link set lo up; ...'.
 #include <QTest>
 #include <cstdio>
@@ -47,7 +49,7 @@ bool all_meters_moved(const send_overview_state* ov, std::vector<bool>& moved) {
 int main(int argc, char** argv) {
     const auto [runs, seconds] = bench::windows_of(argc, argv);
     const bool effect_destination = has_arg(argc, argv, "fx");
-    const bench::offscreen_app qapp(argv);
+    const bench::offscreen_app qapp(argv, bench::windowed_of(argc, argv));
 
     sim_process sim;
     e2e::surface_session surface;
@@ -92,12 +94,13 @@ int main(int argc, char** argv) {
 
     const std::vector<double> percent = bench::cpu_windows(runs, seconds);
     std::printf(
-        "surface cpu, send overview (%s) with live meters: median %.2f %% of one core over %d "
-        "runs of %d s\n",
+        "surface cpu, send overview (%s) with live meters, %s: median %.2f %% of one core over "
+        "%d runs of %d s%s\n",
         page_alone           ? "closed, effect page alone"
         : effect_destination ? "effect"
                              : "main output",
-        bench::median(percent), runs, seconds);
+        qapp.platform(), bench::median(percent), runs, seconds,
+        bench::x_server_summary().c_str());
     if (has_arg(argc, argv, "census")) bench::print_paint_census(2);
     surface.stop();
     sim.stop();

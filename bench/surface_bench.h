@@ -2,8 +2,12 @@
 // Common parts of the benches that run the whole surface in this process, offscreen, against
 // the simulator over loopback UDP: clocks, the program's own event loop, medians, and the
 // start up to the end of the full read.
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -14,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,14 +32,95 @@
 
 namespace bench {
 
-// The Qt application of a bench, offscreen, given the program's name alone.
+// The virtual X display of a windowed bench run; its server's process id, 0 when none runs.
+inline pid_t x_server_pid = 0;
+// The X server's CPU over each measured window, in percent of one core (windowed runs).
+inline std::vector<double> x_server_percent;
+
+// CPU seconds (user and system) a process of ours has used so far, from /proc; 0 when gone.
+inline double process_cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    // Fields after the command's closing bracket: state is field 3, utime 14, stime 15.
+    const char* at = stat.c_str() + close + 2;
+    unsigned long long utime = 0, stime = 0;
+    if (std::sscanf(at, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                    &stime) != 2)
+        return 0;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Starts Xvfb on a free display number at the screen's size and points DISPLAY at it; false
+// when it did not come up within two seconds.
+inline bool start_x_server() {
+    for (int display = 90; display < 110; ++display) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+        const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
+        struct stat st{};
+        if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
+        const std::string name = ":" + std::to_string(display);
+        const pid_t pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int tries = 0; tries < 200; ++tries) {
+            if (stat(socket.c_str(), &st) == 0) {
+                x_server_pid = pid;
+                qputenv("DISPLAY", name.c_str());
+                usleep(100 * 1000);  // the server accepts once its socket is listening
+                return true;
+            }
+            if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+            usleep(10 * 1000);
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return false;
+}
+
+inline void stop_x_server() {
+    if (x_server_pid <= 0) return;
+    kill(x_server_pid, SIGTERM);
+    waitpid(x_server_pid, nullptr, 0);
+    x_server_pid = 0;
+}
+
+// "window" among the words after RUNS and SECONDS: the bench shows a real X window on a
+// virtual display (Xvfb, xcb platform) instead of drawing offscreen.
+inline bool windowed_of(int argc, char** argv) {
+    for (int k = 3; k < argc; ++k)
+        if (std::strcmp(argv[k], "window") == 0) return true;
+    return false;
+}
+
+// The platform before the application: offscreen, or xcb on a virtual display just started.
+inline const char* choose_platform(bool windowed) {
+    if (windowed && !start_x_server()) {
+        std::fprintf(stderr, "Xvfb did not start (apt-get install xvfb)\n");
+        std::exit(1);
+    }
+    qputenv("QT_QPA_PLATFORM", windowed ? "xcb" : "offscreen");
+    return windowed ? "windowed (Xvfb, xcb)" : "offscreen";
+}
+
+// The Qt application of a bench, offscreen (or windowed on a virtual display), given the
+// program's name alone.
 class offscreen_app {
   public:
-    explicit offscreen_app(char** argv)
-        : app_((qputenv("QT_QPA_PLATFORM", "offscreen"), argc_), argv) {}
+    explicit offscreen_app(char** argv, bool windowed = false)
+        : platform_(choose_platform(windowed)), app_(argc_, argv) {}
+    ~offscreen_app() { stop_x_server(); }
+    const char* platform() const { return platform_; }
 
   private:
     int argc_ = 1;
+    const char* platform_;
     QApplication app_;
 };
 
@@ -94,6 +181,7 @@ inline std::vector<double> cpu_windows(int runs, int seconds) {
     for (int r = 0; r < runs; ++r) {
         rusage u0{}, u1{};
         getrusage(RUSAGE_SELF, &u0);
+        const double x0 = x_server_pid > 0 ? process_cpu_seconds(x_server_pid) : 0;
         const double cpu0 = seconds_of(CLOCK_PROCESS_CPUTIME_ID);
         const double wall0 = seconds_of(CLOCK_MONOTONIC);
         run_event_loop(seconds * 1000);
@@ -103,9 +191,14 @@ inline std::vector<double> cpu_windows(int runs, int seconds) {
         const double user = seconds_of(u1.ru_utime) - seconds_of(u0.ru_utime);
         const double sys = seconds_of(u1.ru_stime) - seconds_of(u0.ru_stime);
         percent.push_back(100.0 * cpu / wall);
+        char x_share[64] = "";
+        if (x_server_pid > 0) {
+            x_server_percent.push_back(100.0 * (process_cpu_seconds(x_server_pid) - x0) / wall);
+            std::snprintf(x_share, sizeof x_share, ", X server %.2f %%", x_server_percent.back());
+        }
         std::printf(
-            "run %d: %.2f %% of one core (cpu %.3f s = user %.3f + sys %.3f, over %.2f s)%s\n",
-            r + 1, percent.back(), cpu, user, sys, wall,
+            "run %d: %.2f %% of one core (cpu %.3f s = user %.3f + sys %.3f, over %.2f s)%s%s\n",
+            r + 1, percent.back(), cpu, user, sys, wall, x_share,
             app.link_online && read_complete() ? "" : " [link went offline]");
         std::fflush(stdout);
     }
@@ -115,6 +208,14 @@ inline std::vector<double> cpu_windows(int runs, int seconds) {
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The summary's tail for a windowed run: the X server's median beside the program's.
+inline std::string x_server_summary() {
+    if (x_server_percent.empty()) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "; X server: median %.2f %%", median(x_server_percent));
+    return text;
 }
 
 // Starts the simulator and the surface for it, presses "Connect" and waits for the full read;

@@ -1,11 +1,13 @@
-// CPU used by the surface while the layer page is shown and its meters follow the data
-// center: the whole surface runs in this process, offscreen, linked over loopback UDP to the
-// simulator (a separate process, so its own CPU is not counted). The process's CPU time (all
-// threads: user-interface thread and UDP reader) is taken over each window, nothing
-// subtracted, and given in percent of one core.
-//   qxr90-surface-cpu-bench [RUNS [SECONDS [census] [WxH]]]   (defaults: 5 windows of 10 s)
-// "census" adds a window that counts paint events by widget class; WxH (e.g. 1024x600) sizes
-// the window, so that the screen is drawn scaled.
+// CPU used by the surface while the layer page (or the home page) is shown and its meters
+// follow the data center: the whole surface runs in this process, offscreen, linked over
+// loopback UDP to the simulator (a separate process, so its own CPU is not counted). The
+// process's CPU time (all threads: user-interface thread and UDP reader) is taken over each
+// window, nothing subtracted, and given in percent of one core.
+//   qxr90-surface-cpu-bench [RUNS [SECONDS [home] [window] [census] [WxH]]]
+// (defaults: 5 windows of 10 s). "home" measures the home page, all its tiles' meters live;
+// "window" shows a real X window on a virtual display (Xvfb, xcb platform) and counts the X
+// server's CPU beside the program's; "census" adds a window that counts paint events by widget
+// class; WxH (e.g. 1024x600) sizes the window, so that the screen is drawn scaled.
 // Run it inside a private network namespace: unshare -n sh -c 'ip link set lo up; ...'.
 #include <sys/resource.h>
 #include <time.h>
@@ -21,14 +23,49 @@
 #include <string>
 #include <vector>
 
+#include "pages/home_page.h"
 #include "surface_bench.h"
+#include "widgets/level_meter.h"
 
 using bench::median;
 using bench::run_event_loop;
 
+namespace {
+
+bool has_word(int argc, char** argv, const char* word) {
+    for (int k = 3; k < argc; ++k)
+        if (std::string(argv[k]) == word) return true;
+    return false;
+}
+
+// The home page's shown meters, and how many of them have shown a level since the page opened.
+struct home_meters {
+    int shown = 0;
+    int moved = 0;
+};
+
+home_meters count_home_meters(std::vector<bool>& moved) {
+    home_meters n;
+    const home_page_state* st = home_page_state_get();
+    if (!st) return n;
+    moved.resize(st->tiles.size() * 2);
+    for (size_t t = 0; t < st->tiles.size(); ++t)
+        for (int which = 0; which < 2; ++which) {
+            level_meter* m = st->tiles[t]->meter(which);
+            if (!m || m->isHidden()) continue;
+            ++n.shown;
+            if (m->value() > 0) moved[t * 2 + static_cast<size_t>(which)] = true;
+            n.moved += moved[t * 2 + static_cast<size_t>(which)];
+        }
+    return n;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const auto [runs, seconds] = bench::windows_of(argc, argv);
-    const bench::offscreen_app qapp(argv);
+    const bool home = has_word(argc, argv, "home");
+    const bench::offscreen_app qapp(argv, bench::windowed_of(argc, argv));
 
     sim_process sim;
     e2e::surface_session surface;
@@ -44,6 +81,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the layer page did not show with moving meters\n");
         return 1;
     }
+    if (home) {
+        nav_to(PAGE_HOME, 0);
+        QCoreApplication::processEvents();
+        std::vector<bool> moved;
+        const bool all = bench::run_until(
+            [&] {
+                const home_meters n = count_home_meters(moved);
+                return n.shown > 0 && n.moved == n.shown;
+            },
+            5000);
+        const home_meters n = count_home_meters(moved);
+        if (current_page_id() != PAGE_HOME || n.shown == 0) {
+            std::fprintf(stderr, "the home page did not show with its meters\n");
+            return 1;
+        }
+        std::printf("home page: %zu tiles, %d meters, %d of them moving%s\n",
+                    home_page_state_get()->tiles.size(), n.shown, n.moved,
+                    all ? "" : " (not all)");
+    }
     {
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
@@ -54,11 +110,11 @@ int main(int argc, char** argv) {
 
     const std::vector<double> percent = bench::cpu_windows(runs, seconds);
     std::printf(
-        "surface cpu, layer page with moving meters: median %.2f %% of one core over %d "
-        "runs of %d s\n",
-        median(percent), runs, seconds);
-    for (int i = 3; i < argc; ++i)
-        if (std::string(argv[i]) == "census") bench::print_paint_census(2);
+        "surface cpu, %s page with moving meters, %s: median %.2f %% of one core over %d "
+        "runs of %d s%s\n",
+        home ? "home" : "layer", qapp.platform(), median(percent), runs, seconds,
+        bench::x_server_summary().c_str());
+    if (has_word(argc, argv, "census")) bench::print_paint_census(2);
     surface.stop();
     sim.stop();
     return 0;
