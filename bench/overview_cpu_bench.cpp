@@ -99,8 +99,7 @@ int main(int argc, char** argv) {
         page_alone           ? "closed, effect page alone"
         : effect_destination ? "effect"
                              : "main output",
-        qapp.platform(), bench::median(percent), runs, seconds,
-        bench::x_server_summary().c_str());
+        qapp.platform(), bench::median(percent), runs, seconds, bench::x_server_summary().c_str());
     if (has_arg(argc, argv, "census")) bench::print_paint_census(2);
     surface.stop();
     sim.stop();

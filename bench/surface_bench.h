@@ -46,8 +46,8 @@ inline double process_cpu_seconds(pid_t pid) {
     // Fields after the command's closing bracket: state is field 3, utime 14, stime 15.
     const char* at = stat.c_str() + close + 2;
     unsigned long long utime = 0, stime = 0;
-    if (std::sscanf(at, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
-                    &stime) != 2)
+    if (std::sscanf(at, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) !=
+        2)
         return 0;
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
@@ -58,14 +58,14 @@ inline bool start_x_server() {
     for (int display = 90; display < 110; ++display) {
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
         const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-        struct stat st{};
+        struct stat st {};
         if (stat(socket.c_str(), &st) == 0 || stat(lock.c_str(), &st) == 0) continue;
         const std::string name = ":" + std::to_string(display);
         const pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int tries = 0; tries < 200; ++tries) {

@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("home page: %zu tiles, %d meters, %d of them moving%s\n",
-                    home_page_state_get()->tiles.size(), n.shown, n.moved,
-                    all ? "" : " (not all)");
+                    home_page_state_get()->tiles.size(), n.shown, n.moved, all ? "" : " (not all)");
     }
     {
         rusage u{};
