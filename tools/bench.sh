@@ -7,7 +7,7 @@ runs=${1:-3}
 if [ "${QX_IN_NS:-}" != 1 ]; then
     echo "bench.sh: building the program, the simulator and the benches..."
     tools/build.sh qxr90 qxr90-sim qxr90-startup-bench qxr90-fader-latency-bench \
-        qxr90-surface-cpu-bench qxr90-drag-wire-bench qxr90-full-read-bench qxr90-undo-bench >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
+        qxr90-surface-cpu-bench qxr90-overview-cpu-bench qxr90-drag-wire-bench qxr90-full-read-bench qxr90-undo-bench >build.log 2>&1 || { tail -n 30 build.log >&2; exit 1; }
     if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
         exec unshare -n env QX_IN_NS=1 sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
     fi
@@ -29,6 +29,19 @@ echo "bench.sh: undo of a 111-value action against the scene upload ($runs runs)
 build/qxr90-undo-bench "$runs" >"$out/undo"
 echo "bench.sh: CPU of the layer page with live meters ($runs windows of 10 s)..."
 build/qxr90-surface-cpu-bench "$runs" 10 >"$out/cpu"
+# The three pages with the most meters, offscreen and in a real X window on a virtual display
+# (windows of 5 s); the home page also drawn scaled, as on a panel smaller than the screen.
+echo "bench.sh: CPU of the home page, the layer page and the send overview ($runs windows of 5 s each)..."
+build/qxr90-surface-cpu-bench "$runs" 5 home >"$out/cpu_home"
+build/qxr90-surface-cpu-bench "$runs" 5 home 800x600 >"$out/cpu_home_scaled"
+build/qxr90-overview-cpu-bench "$runs" 5 >"$out/cpu_overview"
+if command -v Xvfb >/dev/null 2>&1; then
+    build/qxr90-surface-cpu-bench "$runs" 5 home window >"$out/cpu_home_x"
+    build/qxr90-surface-cpu-bench "$runs" 5 window >"$out/cpu_layer_x"
+    build/qxr90-overview-cpu-bench "$runs" 5 window >"$out/cpu_overview_x"
+else
+    echo "bench.sh: no Xvfb (apt-get install -y xvfb); the windowed rows stay empty" >&2
+fi
 
 # The figure after `key` on the summary line, and the spread of the per-run figures.
 figure() { sed -n "s/.*$2 \([0-9.]*\).*/\1/p" "$out/$1" | tail -n 1; }
@@ -52,7 +65,21 @@ printf '| undo of a 111-value action to all acknowledgements / scene upload of a
     "$(sed -n 's/^scene upload.*: median \([0-9.]*\) ms.*/\1/p' "$out/undo")" \
     "$(sed -n 's/^run [0-9]*: undo \([0-9.]*\) ms.*/\1/p' "$out/undo" | sort -n | awk 'NR==1{lo=$1}{hi=$1}END{if(NR)printf "%s .. %s",lo,hi}')"
 printf '| CPU, layer page with live meters | %s %% of one core | %s %% | under 5 %% |\n' \
-    "$(figure cpu 'meters: median')" "$(spread cpu '%')"
+    "$(figure cpu 'offscreen: median')" "$(spread cpu '%')"
+# One CPU row: the program's median and spread, and the X server's median in a windowed run.
+cpu_row() {
+    [ -s "$out/$2" ] || { printf '| %s | | | %s |\n' "$1" "$3"; return; }
+    x=$(sed -n 's/.*X server: median \([0-9.]*\) %.*/\1/p' "$out/$2")
+    m=$(sed -n 's/.*\(offscreen\|xcb)\): median \([0-9.]*\) %.*/\2/p' "$out/$2")
+    printf '| %s | %s %% of one core%s | %s %% | %s |\n' "$1" "$m" \
+        "${x:+ (X server $x %)}" "$(spread "$2" '%')" "$3"
+}
+cpu_row 'CPU, home page, all meters live, offscreen' cpu_home 'at most 3 %'
+cpu_row 'CPU, home page, drawn scaled to 800 x 600, offscreen' cpu_home_scaled ''
+cpu_row 'CPU, home page, windowed (Xvfb)' cpu_home_x 'at most 3 %'
+cpu_row 'CPU, layer page, windowed (Xvfb)' cpu_layer_x 'at most 2 %'
+cpu_row 'CPU, send overview, offscreen' cpu_overview ''
+cpu_row 'CPU, send overview, windowed (Xvfb)' cpu_overview_x ''
 printf '| peak memory (RSS) after a full read | %s MB | | under 150 MB |\n' \
     "$(figure cpu 'full read:')"
 printf '\nmachine: %s cores, %s, %s\n' "$(nproc)" \
