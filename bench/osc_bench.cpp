@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
         link.found = false;
         const auto t0 = bench_clock::now();
         cue.send_float("/ch/3/fader", db);
-        if (QTest::qWaitFor([&] { return link.found; }, 1000))
+        // The event loop as the program runs it (QTest::qWaitFor sleeps 10 ms between looks).
+        if (bench::run_until([&] { return link.found; }, 1000))
             ms.push_back(std::chrono::duration<double, std::milli>(link.seen - t0).count());
         else
             ++lost;
