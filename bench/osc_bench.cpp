@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
         link.found = false;
         const auto t0 = bench_clock::now();
         cue.send_float("/ch/3/fader", db);
-        if (QTest::qWaitFor([&] { return link.found; }, 1000))
+        // The event loop as the program runs it (QTest::qWaitFor sleeps 10 ms between looks).
+        if (bench::run_until([&] { return link.found; }, 1000))
             ms.push_back(std::chrono::duration<double, std::milli>(link.seen - t0).count());
         else
             ++lost;
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
     hooks.id = param_id(BLOCK_CHANNEL, 3, CH_FADER);
     param_hooks_set(&hooks);
     const osc_counters before = osc_server_counters();
+    link.write_times.clear();
+    link.count_writes = true;
     std::atomic<bool> done{false};
     std::thread sender([&] {
         osc_test::client burst;
@@ -153,6 +156,20 @@ int main(int argc, char** argv) {
     QTest::qWait(200);
     beat.stop();
     sender.join();
+    link.count_writes = false;
+    // The data center's rule: most write frames in any second and within any 5 ms.
+    size_t most_second = 0, most_5ms = 0;
+    const auto& at = link.write_times;
+    for (size_t i = 0, j = 0, k = 0; i < at.size(); ++i) {
+        while (j < at.size() && at[j] - at[i] < std::chrono::seconds(1))
+            ++j;
+        while (k < at.size() && at[k] - at[i] < std::chrono::milliseconds(5))
+            ++k;
+        most_second = std::max(most_second, j - i);
+        most_5ms = std::max(most_5ms, k - i);
+    }
+    std::printf("burst write frames: %zu in all, at most %zu in any second, %zu within 5 ms\n",
+                at.size(), most_second, most_5ms);
     int in_order = 0;
     for (size_t k = 0; k < hooks.values.size(); ++k)
         if ((hooks.values[k] & LEVEL_BITS) == static_cast<uint16_t>(200 + k)) ++in_order;

@@ -243,9 +243,14 @@ class timed_link final : public protocol_io {
     uint16_t value = 0;
     bench_clock::time_point seen{};
     bool found = false;
+    // When each write frame left, while `count_writes` is set.
+    bool count_writes = false;
+    std::vector<bench_clock::time_point> write_times;
     void send(const uint8_t* frame, int len) override {
         protocol_io::send(frame, len);
-        if (found || len < FRAME_OVERHEAD || frame[2] != MSG_PARAM_WRITE) return;
+        if (len < FRAME_OVERHEAD || frame[2] != MSG_PARAM_WRITE) return;
+        if (count_writes) write_times.push_back(bench_clock::now());
+        if (found) return;
         for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= frame[1]; at += PAIR_SIZE) {
             if (get_be16(frame + at) == id && get_be16(frame + at + 2) == value) {
                 seen = bench_clock::now();

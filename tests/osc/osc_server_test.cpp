@@ -87,17 +87,21 @@ TEST_F(osc_server_test, writes_go_through_the_table_marked_for_sending_with_retr
     const uint16_t on = param_id(BLOCK_CHANNEL, 2, CH_ON);
     param_put(fader, LEVEL_ON_UNITY);
     param_put(on, 1);
+    protocol_pump();  // the tick deadline runs
+    clock.advance(5);
+    link.sent.clear();
     cue.send_float("/ch/3/fader", -10.0f);
     cue.send_int("/ch/3/mute", 1);
     cue.send_float("/main/fader", 99.0f);  // clamped to +10 dB
     for (int k = 0; k < 3; ++k)
         settle();
+    protocol_pump();  // the main loop's next pass
     EXPECT_EQ(param_get(fader), LEVEL_ON_FLAG | 1100);
     EXPECT_TRUE(param_write_pending(fader));
     EXPECT_EQ(param_write_state(fader) >> 3 & 7, 3) << "sent once, three attempts left";
     EXPECT_EQ(param_get(on), 0);
     EXPECT_TRUE(param_write_pending(on));
-    // On the wire at once, before any tick: each value once.
+    // On the wire on that pass, before the next tick: each value once.
     std::vector<param_pair> sent;
     for (const bytes& f : link.of_type(MSG_PARAM_WRITE))
         for (const param_pair& p : pairs_of(f))

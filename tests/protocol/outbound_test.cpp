@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ std::vector<uint16_t> ids_of(const bytes& f) {
     for (size_t at = 3; at + 2 < f.size() - 1; at += 2)
         ids.push_back(be16_at(f, at));
     return ids;
+}
+
+std::vector<std::string> pair_texts(const bytes& f) {
+    std::vector<std::string> out;
+    for (const param_pair& p : pairs_of(f))
+        out.push_back(std::to_string(p.id) + "=" + std::to_string(p.value));
+    return out;
 }
 
 // ---- Parameter writes ----
@@ -35,9 +43,10 @@ TEST_F(outbound, unacknowledged_write_is_sent_four_times_120_ms_apart_then_dropp
     EXPECT_FALSE(writes_pending());
 }
 
-// A remote control's set leaves between ticks: only writes never sent yet go, each once, and
-// the tick then resends them with four attempts in all, never sooner than 120 ms apart.
-TEST_F(outbound, fresh_writes_leave_between_ticks_and_keep_their_resend_period) {
+// A change leaves on the next pass: only writes never sent yet go, each once, sixty pairs a
+// frame, and the tick then resends them with four attempts in all, never sooner than 120 ms
+// apart.
+TEST_F(outbound, fresh_writes_leave_on_the_next_pass_and_keep_their_resend_period) {
     tick();  // the tick deadline runs
     param_store(300, 5);
     tick();            // 300 sent on the tick: a resend, not fresh any more
@@ -45,15 +54,23 @@ TEST_F(outbound, fresh_writes_leave_between_ticks_and_keep_their_resend_period) 
     for (int id = 400; id < 461; ++id)
         param_store(id, static_cast<uint16_t>(id));
     link.sent.clear();
-    write_fresh_now();
+    protocol_pump();
     auto frames = link.of_type(MSG_PARAM_WRITE);
-    ASSERT_EQ(frames.size(), 2u);  // sixty pairs, then the sixty-first; 300 not among them
+    ASSERT_EQ(frames.size(), 1u);  // sixty pairs; 300 not among them
     EXPECT_EQ(pairs_of(frames[0]).size(), 60u);
     EXPECT_EQ(pairs_of(frames[0]).front().id, 400);
-    ASSERT_EQ(pairs_of(frames[1]).size(), 1u);
-    EXPECT_EQ(pairs_of(frames[1]).front().value, 460);
     link.sent.clear();
-    write_fresh_now();
+    protocol_pump();
+    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty()) << "two milliseconds from the last frame";
+    clock.advance(2);
+    protocol_pump();
+    frames = link.of_type(MSG_PARAM_WRITE);
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(pairs_of(frames[0]).size(), 1u);
+    EXPECT_EQ(pairs_of(frames[0]).front().value, 460);
+    link.sent.clear();
+    clock.advance(2);
+    protocol_pump();
     EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty()) << "each fresh write goes once";
 
     bytes ack = pairs({{300, 5}});
@@ -65,10 +82,10 @@ TEST_F(outbound, fresh_writes_leave_between_ticks_and_keep_their_resend_period) 
     ASSERT_FALSE(param_write_pending(300));
     ASSERT_FALSE(param_write_pending(460));
 
-    clock.advance(11);
+    clock.advance(5);
     param_store(500, 1);
     link.sent.clear();
-    write_fresh_now();
+    protocol_pump();
     ASSERT_EQ(link.of_type(MSG_PARAM_WRITE).size(), 1u);
     const uint32_t first_at = clock.now();
     std::vector<uint32_t> resent_at;
@@ -83,6 +100,104 @@ TEST_F(outbound, fresh_writes_leave_between_ticks_and_keep_their_resend_period) 
     for (size_t i = 1; i < resent_at.size(); ++i)
         EXPECT_EQ(resent_at[i] - resent_at[i - 1], 120u);
     EXPECT_FALSE(writes_pending());
+}
+
+// The first change of an idle id leaves on the next pass; the changes of it that follow before
+// the tick go together, with their last value, in the tick's frame. Another idle id is not
+// held back by them.
+TEST_F(outbound, an_idle_id_leaves_at_once_and_its_later_changes_wait_for_the_tick) {
+    tick();
+    clear();
+    clock.advance(3);
+    param_store(300, 1);
+    protocol_pump();
+    auto frames = link.of_type(MSG_PARAM_WRITE);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(pair_texts(frames[0]), (std::vector<std::string>{"300=1"}));
+    feed(MSG_PARAM_WRITE, pairs({{300, 1}}));  // acknowledged: idle again
+    clear();
+    for (uint16_t v = 2; v <= 4; ++v) {
+        clock.advance(3);
+        param_store(300, v);
+        protocol_pump();
+    }
+    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty()) << "sent once since the tick";
+    clock.advance(3);
+    param_store(301, 9);
+    protocol_pump();
+    frames = link.of_type(MSG_PARAM_WRITE);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(pair_texts(frames[0]), (std::vector<std::string>{"301=9"}));
+    clear();
+    clock.advance(TICK_PERIOD_MS - 15);
+    protocol_pump();  // the tick
+    frames = link.of_type(MSG_PARAM_WRITE);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(pair_texts(frames[0]), (std::vector<std::string>{"300=4"}));
+}
+
+// Random moves over many ids, passes at random spacing, answers mostly prompt, some lost: the
+// write frames keep to what the data center relies on, at most 56 in any second and never
+// more than five within 5 ms, and every id's last value leaves after its last change.
+TEST_F(outbound, write_frames_keep_the_data_centers_rate_under_random_moves) {
+    std::mt19937 rng(26);
+    std::uniform_int_distribution<int> gap(0, 6), ids(1000, 1100), burst(1, 4), percent(0, 99);
+    std::vector<uint32_t> frame_at;
+    std::vector<uint32_t> last_store(PARAM_COUNT, 0), last_sent(PARAM_COUNT, 0);
+    const uint32_t start = clock.now();
+    uint16_t value = 1;
+    for (int pass = 0; pass < 2000 && clock.now() - start < 6000; ++pass) {
+        clock.advance(static_cast<uint32_t>(gap(rng)));
+        if (percent(rng) < 70) {
+            for (int k = burst(rng); k > 0; --k) {
+                const int id = ids(rng);
+                param_store(id, ++value);
+                last_store[static_cast<size_t>(id)] = clock.now();
+            }
+        }
+        link.sent.clear();
+        protocol_pump();
+        bytes ack;
+        for (const bytes& f : link.of_type(MSG_PARAM_WRITE)) {
+            frame_at.push_back(clock.now());
+            for (const param_pair& p : pairs_of(f)) {
+                if (p.value == param_get(p.id)) last_sent[p.id] = clock.now() + 1;
+                const bytes one = pairs({p});
+                if (percent(rng) < 90) ack.insert(ack.end(), one.begin(), one.end());
+            }
+        }
+        if (!ack.empty()) {
+            const bytes f = make_frame(MSG_PARAM_WRITE, ack);
+            link.incoming.insert(link.incoming.end(), f.begin(), f.end());
+        }
+    }
+    for (int t = 0; t < 10; ++t) {  // the last changes leave on the ticks
+        link.sent.clear();
+        tick();
+        for (const bytes& f : link.of_type(MSG_PARAM_WRITE)) {
+            frame_at.push_back(clock.now());
+            for (const param_pair& p : pairs_of(f))
+                if (p.value == param_get(p.id)) last_sent[p.id] = clock.now() + 1;
+        }
+    }
+    ASSERT_GT(frame_at.size(), 200u);
+    size_t most_in_second = 0, most_in_5ms = 0;
+    for (size_t i = 0; i < frame_at.size(); ++i) {
+        size_t j = i, k = i;
+        while (j < frame_at.size() && frame_at[j] - frame_at[i] < 1000)
+            ++j;
+        while (k < frame_at.size() && frame_at[k] - frame_at[i] < 5)
+            ++k;
+        most_in_second = std::max(most_in_second, j - i);
+        most_in_5ms = std::max(most_in_5ms, k - i);
+    }
+    EXPECT_LE(most_in_second, 56u);
+    EXPECT_LE(most_in_5ms, 5u);
+    for (int id = 1000; id <= 1100; ++id) {
+        if (last_store[static_cast<size_t>(id)] == 0) continue;
+        EXPECT_GT(last_sent[static_cast<size_t>(id)], last_store[static_cast<size_t>(id)])
+            << "id " << id;
+    }
 }
 
 // The last attempt is awaited one resend period; unanswered, the value is read back, so the
@@ -156,17 +271,8 @@ TEST_F(outbound, sixty_pairs_per_frame_and_sixty_looks_per_scan) {
     EXPECT_EQ(sent.back().id, 1059);
     EXPECT_EQ(sent.back().value, 1059);
 
-    // The waiting first sixty use up the next scan, so nothing leaves until they settle.
-    link.sent.clear();
-    tick();
-    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty());
-
-    bytes ack;
-    for (const param_pair& p : sent) {
-        bytes one = pairs({p});
-        ack.insert(ack.end(), one.begin(), one.end());
-    }
-    feed(MSG_PARAM_WRITE, ack);
+    // The waiting first sixty use up the tick's next scan; the sixty-first, never sent yet,
+    // leaves on the pass all the same.
     link.sent.clear();
     tick();
     frames = link.of_type(MSG_PARAM_WRITE);
@@ -174,6 +280,11 @@ TEST_F(outbound, sixty_pairs_per_frame_and_sixty_looks_per_scan) {
     auto rest = pairs_of(frames[0]);
     ASSERT_EQ(rest.size(), 1u);
     EXPECT_EQ(rest[0].id, 1060);
+
+    // Still waiting, the sixty hold the scan until they settle: nothing else leaves on it.
+    link.sent.clear();
+    tick();
+    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty());
 }
 
 TEST_F(outbound, write_carries_the_value_current_at_send_time) {
@@ -187,20 +298,20 @@ TEST_F(outbound, write_carries_the_value_current_at_send_time) {
 
 // ---- Parameter reads ----
 
-TEST_F(outbound, reads_run_on_every_pass_writes_only_on_the_tick) {
+TEST_F(outbound, reads_and_fresh_writes_leave_on_every_pass_resends_on_the_tick) {
     protocol_pump();  // first tick
     clear();
     param_store(300, 1);
     param_request(100);
     protocol_pump();  // same millisecond: no tick
     EXPECT_EQ(link.of_type(MSG_PARAM_READ).size(), 1u);
-    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty());
+    EXPECT_EQ(link.of_type(MSG_PARAM_WRITE).size(), 1u);
+    clear();
     clock.advance(19);
     protocol_pump();
-    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty());
     clock.advance(1);
-    protocol_pump();
-    EXPECT_EQ(link.of_type(MSG_PARAM_WRITE).size(), 1u);
+    protocol_pump();  // the tick: 300 waits for its resend
+    EXPECT_TRUE(link.of_type(MSG_PARAM_WRITE).empty());
 }
 
 // Four attempts a round, every sixth pass, for READ_ROUNDS rounds; then given up and counted.

@@ -502,7 +502,6 @@ uint16_t osc_server_port() {
 void osc_server_poll() {
     if (srv.fd < 0) return;
     uint8_t buf[DATAGRAM_MAX];
-    const uint32_t writes_before = srv.counters.writes;
     for (int k = 0; k < DATAGRAMS_PER_POLL; ++k) {
         sockaddr_in from{};
         socklen_t fl = sizeof from;
@@ -513,8 +512,6 @@ void osc_server_poll() {
         srv.handle(buf, static_cast<size_t>(n),
                    {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
     }
-    // A cue's set goes on the wire now rather than at the next 20 ms tick.
-    if (srv.counters.writes != writes_before) write_fresh_now();
     srv.flush(tick_ms());
 }
 

@@ -241,6 +241,7 @@ void protocol_pump() {
     edge_detectors();
     read_scheduler_step();
     ticks_run(tick_ms());
+    write_fresh_step();
     timers_run();
     media_hooks_get().media_tick();
 }

@@ -45,6 +45,11 @@ struct one_shot {
     uint32_t started = 0;
 };
 
+// Credits for write frames sent between ticks, and the least gap between such a frame and the
+// write frame before it: with at most one tick frame in any 5 ms, never more than five.
+inline constexpr uint8_t WRITE_CREDITS_MAX = 4;
+inline constexpr uint32_t WRITE_FRESH_GAP_MS = 2;
+
 struct engine_state {
     std::unique_ptr<ring_buffer> ring;
     uint8_t rx[FRAME_BUFFER_SIZE] = {};
@@ -80,6 +85,15 @@ struct engine_state {
     bool read_finished = false;
     bool lock_seen = false;
     bool identity_stopped = false;
+
+    // Writes between ticks: a tick that sent no write frame leaves its slot as a credit for
+    // one frame sent at once (at most WRITE_CREDITS_MAX held), so the data center sees no
+    // more write frames than ticks plus that handful. Ids sent that way since the last tick
+    // wait for the tick with any later change.
+    uint8_t write_credits = WRITE_CREDITS_MAX;
+    bool write_frame_sent = false;
+    uint32_t last_write_frame = 0;
+    std::array<uint32_t, (PARAM_COUNT + 31) / 32> sent_since_tick{};
 
     // Panel indicators: two words, changed flags, the flush and refresh timers.
     uint16_t lamp_words[2] = {};

@@ -168,9 +168,20 @@ void engine_detail::mark_all_reads(bool skip_volatile) {
 
 // ---- Schedulers ----
 
-void write_scheduler_step() {
+namespace {
+
+void write_frame_send(const uint8_t* payload, int pairs) {
+    engine_state& s = engine();
+    send_message(MSG_PARAM_WRITE, payload, pairs * PAIR_SIZE);
+    s.write_frame_sent = true;
+    s.last_write_frame = tick_ms();
+}
+
+}  // namespace
+
+bool write_scheduler_step() {
     pending_marks<PARAM_COUNT>& writes = param_write_marks();
-    if (!writes.pending) return;
+    if (!writes.pending) return false;
     uint8_t payload[PAIRS_PER_FRAME * PAIR_SIZE];
     int pairs = 0;
     scan_marks(writes, 0, 0, [&](uint16_t id, bool last) {
@@ -179,30 +190,37 @@ void write_scheduler_step() {
         put_be16(payload + pairs * PAIR_SIZE + 2, param_get(id));
         ++pairs;
     });
-    if (pairs > 0) send_message(MSG_PARAM_WRITE, payload, pairs * PAIR_SIZE);
+    if (pairs > 0) write_frame_send(payload, pairs);
+    return pairs > 0;
 }
 
-void write_fresh_now() {
+void write_fresh_step() {
+    engine_state& s = engine();
     pending_marks<PARAM_COUNT>& writes = param_write_marks();
-    if (!writes.pending) return;
+    if (!writes.pending || s.write_credits == 0) return;
+    if (s.write_frame_sent && tick_ms() - s.last_write_frame < WRITE_FRESH_GAP_MS) return;
     uint8_t payload[PAIRS_PER_FRAME * PAIR_SIZE];
     int pairs = 0;
-    for (size_t word = 0; word < writes.bits.size(); ++word) {
-        for (uint32_t bits = writes.bits[word]; bits != 0; bits &= bits - 1) {
+    for (size_t word = 0; word < writes.bits.size() && pairs < PAIRS_PER_FRAME; ++word) {
+        const uint32_t idle = writes.bits[word] & ~s.sent_since_tick[word];
+        for (uint32_t bits = idle; bits != 0 && pairs < PAIRS_PER_FRAME; bits &= bits - 1) {
+            const uint32_t bit = bits & (~bits + 1);
             const size_t id = word * 32 + static_cast<size_t>(std::countr_zero(bits));
             uint8_t& state = writes.state[id];
             if (state != retry_fresh(state)) continue;  // sent before: the tick resends it
             retry_step(state);
+            // One tick more than a tick-sent write waits, so the first resend is never sooner
+            // than the usual period.
             state = retry_make(state, retry_attempts(state), RETRY_WAIT_AFTER_SEND + 1);
+            s.sent_since_tick[word] |= bit;
             put_be16(payload + pairs * PAIR_SIZE, static_cast<uint16_t>(id));
             put_be16(payload + pairs * PAIR_SIZE + 2, param_get(static_cast<int>(id)));
-            if (++pairs == PAIRS_PER_FRAME) {
-                send_message(MSG_PARAM_WRITE, payload, pairs * PAIR_SIZE);
-                pairs = 0;
-            }
+            ++pairs;
         }
     }
-    if (pairs > 0) send_message(MSG_PARAM_WRITE, payload, pairs * PAIR_SIZE);
+    if (pairs == 0) return;
+    --s.write_credits;
+    write_frame_send(payload, pairs);
 }
 
 namespace {
@@ -296,8 +314,10 @@ void given_up_step() {
 }
 
 void tick_schedulers_run() {
+    engine_state& s = engine();
     given_up_step();
-    write_scheduler_step();
+    s.sent_since_tick.fill(0);
+    if (!write_scheduler_step() && s.write_credits < WRITE_CREDITS_MAX) ++s.write_credits;
     mode_recall_step();
     mode_save_step();
     mode_name_read_step();

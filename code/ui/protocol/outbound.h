@@ -8,8 +8,9 @@
 #include "protocol/kv.h"
 
 // ---- Schedulers (run by protocol_pump) ----
-// Up to 60 (id, value) pairs from the pending writes into one type-3 frame.
-void write_scheduler_step();
+// Up to 60 (id, value) pairs from the pending writes into one type-3 frame; true when one
+// was sent.
+bool write_scheduler_step();
 // Up to 60 ids from the pending reads into one type-6 frame, the lock state first when due.
 void read_scheduler_step();
 void mode_recall_step();
@@ -18,10 +19,13 @@ void mode_name_read_step();
 void mode_name_write_step();
 void strip_name_read_step();
 void strip_name_write_step();
-// Writes never sent yet go out now, between ticks (up to 60 pairs a frame), for a remote
-// control whose set should not wait for the next tick. Their first resend comes one tick
-// later than a tick-sent write's, so it is never sooner than the usual resend period.
-void write_fresh_now();
+// Run on every pass after the ticks: writes never sent yet, of ids not sent since the last
+// tick, go out now in one frame (up to 60 pairs), so a change does not wait for the tick.
+// Such a frame spends a credit left by a tick that sent no write frame (at most four held)
+// and keeps two milliseconds from the write frame before it; what it cannot take waits for
+// the tick, with any later change of an id it sent. The first resend comes one tick later
+// than a tick-sent write's, so it is never sooner than the usual resend period.
+void write_fresh_step();
 // The 20 ms tick: writes, recall, save, mode-name reads and writes, strip-name reads and
 // writes, in this order.
 void tick_schedulers_run();

@@ -6,6 +6,7 @@
 #include "core/app_state.h"
 #include "core/hook_slot.h"
 #include "model/strip_model.h"
+#include "platform/wake.h"
 
 namespace {
 
@@ -422,7 +423,11 @@ void param_store(int id, uint16_t value) {
     value_put(id, value);
     if (write_observer && before != value)
         write_observer->surface_write(static_cast<uint16_t>(id), before, value, write_origin);
+    const uint8_t was = state.writes.state[static_cast<size_t>(id)];
+    const bool waiting = state.writes.test(static_cast<size_t>(id)) && was == retry_fresh(was);
     state.writes.mark(static_cast<size_t>(id));
+    // The next pass sends it (write_fresh_step) instead of waiting for the tick.
+    if (!waiting) wake_ui();
     const int block = param_block(id);
     if (app.local_data_center && block >= BLOCK_CHANNEL && block <= BLOCK_DCA)
         hooks.get().panel_refresh_soon();

@@ -244,8 +244,6 @@ void web_server::write(client* c, web_change change, int id, const QJsonValue& v
     }
     ++counters_.writes;
     param_set(id, raw);
-    // A phone's move goes on the wire now rather than at the next tick.
-    write_fresh_now();
 }
 
 void web_server::send_view(client* c) {
