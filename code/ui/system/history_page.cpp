@@ -125,16 +125,6 @@ void export_scene() {
     scene_save_dialog(scene_file_build(s), history_export_name(c.then.time_ms));
 }
 
-QLabel* panel_label(const QString& text, int px, QWidget* parent, uint16_t color = COLOR_WHITE) {
-    QLabel* l = label_create(text, parent);
-    l->setFont(font_get(px));
-    obj_set_text_color(l, rgb565(color));
-    l->setWordWrap(true);
-    obj_set_width(l, size_pct(100));
-    obj_set_clickable(l, false);
-    return l;
-}
-
 strip_button* panel_button(const char* text, QWidget* parent, uint32_t palette) {
     strip_button* b = sys_button(tr(text), parent);
     b->set_background(rgb888(palette), palette_darken(PALETTE_BLUE, 2));
@@ -164,8 +154,8 @@ void compare_open(const snapshot_doc& then, const QString& source, bool from_fil
     flex_setup(panel, FLEX_COLUMN, FLEX_START, FLEX_START, FLEX_START, 8);
 
     p.layer = layer;
-    p.title = panel_label(qtext(tr("与当前状态比较")), 32, panel);
-    p.source = panel_label(source, 20, panel);
+    p.title = preview_label(qtext(tr("与当前状态比较")), 32, panel);
+    p.source = preview_label(source, 20, panel);
     const snapshot_compare& k = c.compare;
     QString summary;
     if (k.identical()) {
@@ -181,7 +171,7 @@ void compare_open(const snapshot_doc& then, const QString& source, bool from_fil
         summary = k.name_changes == 0 ? values : values + QStringLiteral(", ") + names;
         summary += QStringLiteral("  ") + qtext(tr("(当前 → 快照)"));
     }
-    p.summary = panel_label(summary, 22, panel, k.identical() ? COLOR_OK : COLOR_HINT);
+    p.summary = preview_label(summary, 22, panel, k.identical() ? COLOR_OK : COLOR_HINT);
 
     QScrollArea* scroll = scene_preview_scroll(panel);
     scroll->setObjectName(QStringLiteral("history_compare_scroll"));
