@@ -10,14 +10,8 @@
 #include "model/strip_model.h"
 #include "protocol/engine.h"
 #include "protocol/outbound.h"
-#include "values/param_label.h"
 
 namespace {
-
-int effect_type_in(const snapshot_doc& d, int id) {
-    if (param_block(id) != BLOCK_EFFECT) return 0;
-    return d.values[static_cast<size_t>(param_id(BLOCK_EFFECT, param_index(id), FX_TYPE))];
-}
 
 snapshot_strip_diff& group_of(std::vector<snapshot_strip_diff>& strips,
                               std::map<std::pair<int, int>, size_t>& at, int block, int index) {
@@ -53,17 +47,7 @@ snapshot_compare snapshot_compare_build(const snapshot_doc& now, const snapshot_
         const uint16_t b = then.values[static_cast<size_t>(id)];
         if (a == b || !snapshot_restorable(id)) continue;
         snapshot_strip_diff& g = group_of(c.strips, at, param_block(id), param_index(id));
-        const int type_a = effect_type_in(now, id), type_b = effect_type_in(then, id);
-        scene_change ch;
-        ch.label = param_label(id, type_b);
-        ch.before = param_value_label(id, a, type_a);
-        ch.after = param_value_label(id, b, type_b);
-        // Two raw words may show the same text (flags the display leaves out).
-        if (ch.before == ch.after) {
-            ch.before += " (" + std::to_string(a) + ")";
-            ch.after += " (" + std::to_string(b) + ")";
-        }
-        g.changes.push_back(std::move(ch));
+        g.changes.push_back(scene_param_change(id, now.values, then.values));
         g.values.emplace_back(id, b);
         ++c.param_changes;
     }

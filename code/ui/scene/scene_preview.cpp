@@ -8,11 +8,11 @@
 
 namespace {
 
-// The effect type each table gives the effect strip of an id (0 for other strips).
-int effect_type_in(const scene_content& s, int id) {
+// The effect type a table gives the effect strip of an id (0 for other strips).
+int effect_type_in(const std::array<uint16_t, PARAM_COUNT>& values, int id) {
     if (param_block(id) != BLOCK_EFFECT) return 0;
     const int type_id = PARAM_EFFECT_FIRST + PARAM_EFFECT_SUBS * param_index(id) + FX_TYPE;
-    return s.values[static_cast<size_t>(type_id)];
+    return values[static_cast<size_t>(type_id)];
 }
 
 std::string slot_label(int slot) {
@@ -24,6 +24,23 @@ std::string slot_label(int slot) {
 }
 
 }  // namespace
+
+scene_change scene_param_change(int id, const std::array<uint16_t, PARAM_COUNT>& before,
+                                const std::array<uint16_t, PARAM_COUNT>& after) {
+    const uint16_t a = before[static_cast<size_t>(id)];
+    const uint16_t b = after[static_cast<size_t>(id)];
+    const int type_a = effect_type_in(before, id), type_b = effect_type_in(after, id);
+    scene_change c;
+    c.label = param_label(id, type_b);
+    c.before = param_value_label(id, a, type_a);
+    c.after = param_value_label(id, b, type_b);
+    // Two raw words may show the same text (flags the display leaves out).
+    if (c.before == c.after) {
+        c.before += " (" + std::to_string(a) + ")";
+        c.after += " (" + std::to_string(b) + ")";
+    }
+    return c;
+}
 
 scene_preview scene_preview_build(int target, const scene_content& stored,
                                   const scene_content& file) {
@@ -44,20 +61,7 @@ scene_preview scene_preview_build(int target, const scene_content& stored,
         if (a == b || file.absent[static_cast<size_t>(id)]) continue;
         const std::string strip = param_strip_label(id);
         if (p.groups.empty() || p.groups.back().strip != strip) p.groups.push_back({strip, {}});
-        const int type_a = effect_type_in(stored, id), type_b = effect_type_in(file, id);
-        scene_change c;
-        c.label = param_label(id, type_b);
-        c.before = param_value_label(id, a, type_a);
-        c.after = param_value_label(id, b, type_b);
-        // Two raw words may show the same text (flags the display leaves out).
-        if (c.before == c.after) {
-            char raw[32];
-            std::snprintf(raw, sizeof raw, " (%u)", a);
-            c.before += raw;
-            std::snprintf(raw, sizeof raw, " (%u)", b);
-            c.after += raw;
-        }
-        p.groups.back().changes.push_back(std::move(c));
+        p.groups.back().changes.push_back(scene_param_change(id, stored.values, file.values));
         ++p.param_changes;
     }
     return p;

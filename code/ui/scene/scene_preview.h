@@ -1,6 +1,8 @@
 #pragma once
 // What an import would change in a stored mode: the file compared with the mode as the data
 // center holds it, in the surface's own names and units. Free of Qt.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,12 @@ struct scene_change {
     std::string before;
     std::string after;
 };
+
+// One parameter's change between two whole tables, as the surface shows it: its name and both
+// values in the units of each table's effect type; two raw words that read alike get their
+// numbers. The history's comparisons show their changes the same way.
+scene_change scene_param_change(int id, const std::array<uint16_t, PARAM_COUNT>& before,
+                                const std::array<uint16_t, PARAM_COUNT>& after);
 
 struct scene_change_group {
     std::string strip;  // "CH3", "FX1", "MAIN", ...
