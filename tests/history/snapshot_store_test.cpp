@@ -23,14 +23,14 @@ TEST(snapshot_store, a_folder_name_never_leaves_the_store_whatever_the_device_ca
         const char* address;
     };
     const name_case cases[] = {
-        {"../../etc", "10.0.0.1"},
+        {"../../etc", "192.0.2.1"},
         {"..", ".."},
-        {".", "192.168.1.2"},
+        {".", "192.0.2.2"},
         {"a/b\\c", "1.2.3.4/../x"},
         {"", ""},
-        {"混音台\n\t", "10.0.0.2"},
-        {"\x01\x7f\xff", "10.0.0.3"},
-        {"...", "10.0.0.4"},
+        {"混音台\n\t", "192.0.2.3"},
+        {"\x01\x7f\xff", "192.0.2.4"},
+        {"...", "192.0.2.5"},
     };
     for (const name_case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -45,10 +45,10 @@ TEST(snapshot_store, a_folder_name_never_leaves_the_store_whatever_the_device_ca
     }
     const std::string huge = snapshot_folder_name(std::string(500, 'x'), std::string(500, '9'));
     EXPECT_EQ(huge.size(), SNAPSHOT_FOLDER_NAME_MAX);
-    EXPECT_EQ(snapshot_folder_name("R90 Main", "192.168.1.20"), "R90_Main_192.168.1.20");
+    EXPECT_EQ(snapshot_folder_name("R90 Main", "192.0.2.20"), "R90_Main_192.0.2.20");
     EXPECT_EQ(snapshot_folder_name("", ""), "unnamed_local");
     // Two devices of one name are told apart by their address.
-    EXPECT_NE(snapshot_folder_name("R90", "10.0.0.1"), snapshot_folder_name("R90", "10.0.0.2"));
+    EXPECT_NE(snapshot_folder_name("R90", "192.0.2.1"), snapshot_folder_name("R90", "192.0.2.3"));
 }
 
 TEST(snapshot_store, the_root_follows_the_data_home_else_the_home_folder) {
