@@ -1,6 +1,7 @@
 // qxr90-sim: a stand-in for the mixer's data center on the loopback interface. It answers
-// every message the surface sends, pushes heartbeats, meters and change notifications, and
-// misbehaves on request (dropped frames, no acknowledgements, silence, foreign identity).
+// every message the surfaces send, pushes heartbeats, meters and change notifications to each
+// of them, tells the others of one surface's writes, and misbehaves on request (dropped
+// frames, no acknowledgements, silence, foreign identity).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -15,7 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -34,6 +39,16 @@ namespace {
 constexpr int LOOP_WAIT_MS = 20;
 constexpr int DATAGRAM_MAX = 2048;
 constexpr int TCP_QUEUE_SIZE = 4096;
+// The surfaces served at once; beyond that the one heard from least recently makes room.
+constexpr size_t CLIENTS_MAX = 16;
+// A surface polls at least once a second; one silent this long has gone away (the one heard
+// from last is kept, so a lone surface keeps its heartbeats whatever it does).
+constexpr uint32_t CLIENT_IDLE_MS = 10000;
+// Another surface's write notified to a surface is sent again until it is echoed, with the
+// value the id has then, this many times at most.
+constexpr uint32_t NOTICE_RESEND_MS = 60;
+constexpr int NOTICE_ATTEMPTS = 10;
+constexpr int64_t NS_PER_MS = 1000000;
 
 volatile std::sig_atomic_t stop_requested = 0;
 
@@ -94,6 +109,7 @@ const char USAGE[] =
     "  media lock other|free         another client holds the player lock, or nobody\n"
     "  media mode N                  the source changed at the mixer (2, 5, 6, 9, 10)\n"
     "  dump                          the table: 'dump begin', ID=VALUE lines, 'dump end'\n"
+    "  clients                       one line per UDP surface: writes, rates, notifications\n"
     "  mode-dump N                   stored mode N: title, strip names, ID=VALUE lines\n"
     "  silent | talk | quit\n";
 
@@ -236,11 +252,69 @@ uint16_t port_of(int s) {
     return ntohs(a.sin_port);
 }
 
+bool same_endpoint(const sockaddr_in& a, const sockaddr_in& b) {
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
 std::string endpoint_text(const sockaddr_in& a) {
     char ip[INET_ADDRSTRLEN] = "?";
     inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
     return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
 }
+
+uint64_t endpoint_key(const sockaddr_in& a) {
+    return uint64_t{ntohl(a.sin_addr.s_addr)} << 16 | ntohs(a.sin_port);
+}
+
+std::string key_text(uint64_t key) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(static_cast<uint32_t>(key >> 16));
+    a.sin_port = htons(static_cast<uint16_t>(key));
+    return endpoint_text(a);
+}
+
+int64_t realtime_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// The write frames one surface sent, as they reached the socket: how many, and the most in any
+// second and in any 5 ms, which the data center's input relies on staying low.
+struct write_rate {
+    std::deque<int64_t> last_second;  // arrival times (ns) of the last second
+    uint32_t frames = 0;
+    size_t max_per_second = 0;
+    int max_in_5ms = 0;
+
+    void add(int64_t at) {
+        while (!last_second.empty() && at - last_second.front() >= 1000 * NS_PER_MS)
+            last_second.pop_front();
+        last_second.push_back(at);
+        ++frames;
+        max_per_second = std::max(max_per_second, last_second.size());
+        int near = 0;
+        for (auto t = last_second.rbegin(); t != last_second.rend() && at - *t < 5 * NS_PER_MS; ++t)
+            ++near;
+        max_in_5ms = std::max(max_in_5ms, near);
+    }
+};
+
+// A UDP surface the data center talks to, with the other surfaces' changes it has not echoed
+// yet.
+struct udp_client {
+    struct notice {
+        uint32_t due_ms = 0;
+        int attempts = 0;
+    };
+    sockaddr_in address{};
+    uint32_t heard_ms = 0;
+    std::map<uint16_t, notice> notices;
+    uint32_t notified = 0;  // pairs first sent
+    uint32_t resent = 0;    // pairs sent again
+    uint32_t given_up = 0;  // pairs never echoed
+};
 
 class simulator {
   public:
@@ -261,6 +335,8 @@ class simulator {
                          std::strerror(errno));
             return false;
         }
+        int one = 1;
+        setsockopt(udp_, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
         char ip[INET_ADDRSTRLEN];
         in_addr a{htonl(opt_.bind_address)};
         inet_ntop(AF_INET, &a, ip, sizeof ip);
@@ -347,11 +423,122 @@ class simulator {
 
     // Frames the data center sends on its own go to the surfaces it is talking to.
     void emit_to_clients(const sim_frame& f) {
-        if (udp_client_) emit(f, &*udp_client_);
+        for (const auto& c : clients_)
+            emit(f, &c.address);
         if (tcp_conn_ >= 0) emit(f, nullptr);
     }
 
+    udp_client* client_of(const sockaddr_in& a) {
+        for (auto& c : clients_)
+            if (same_endpoint(c.address, a)) return &c;
+        return nullptr;
+    }
+
+    // The sender of anything but discovery and the presence probe is a surface: heartbeats
+    // and notifications go to it from now on.
+    udp_client& client_heard(const sockaddr_in& from, uint32_t now) {
+        udp_client_ = from;
+        if (udp_client* c = client_of(from)) {
+            c->heard_ms = now;
+            return *c;
+        }
+        if (clients_.size() >= CLIENTS_MAX) {
+            auto oldest = std::min_element(
+                clients_.begin(), clients_.end(),
+                [](const udp_client& a, const udp_client& b) { return a.heard_ms < b.heard_ms; });
+            event("client %s makes room", endpoint_text(oldest->address).c_str());
+            clients_.erase(oldest);
+        }
+        clients_.push_back({});
+        clients_.back().address = from;
+        clients_.back().heard_ms = now;
+        sim_media_client(media_, state_, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
+        event("client %s", endpoint_text(from).c_str());
+        return clients_.back();
+    }
+
+    // Sends the client's notices that are due, each with the value
+    // its id has now: a late resend never brings back a value that has been replaced.
+    void notices_send(udp_client& c, uint32_t now) {
+        std::vector<std::pair<uint16_t, uint16_t>> pairs;
+        for (auto it = c.notices.begin(); it != c.notices.end();) {
+            auto& n = it->second;
+            if (static_cast<int32_t>(now - n.due_ms) < 0) {
+                ++it;
+                continue;
+            }
+            if (n.attempts >= NOTICE_ATTEMPTS) {
+                ++c.given_up;
+                event("notice of %u to %s never echoed", it->first,
+                      endpoint_text(c.address).c_str());
+                it = c.notices.erase(it);
+                continue;
+            }
+            (n.attempts++ == 0 ? c.notified : c.resent) += 1;
+            n.due_ms = now + NOTICE_RESEND_MS;
+            pairs.emplace_back(it->first, state_.params[it->first]);
+            ++it;
+        }
+        for (const auto& f : sim_notify(state_, pairs))
+            emit(f, &c.address);
+    }
+
+    // One surface's write (`writer` null: the TCP one's) changed `ids`: every other surface is
+    // told, a UDP one until it echoes.
+    void writes_notify(const sockaddr_in* writer, const std::vector<uint16_t>& ids, uint32_t now) {
+        if (ids.empty()) return;
+        for (auto& c : clients_) {
+            if (writer && same_endpoint(c.address, *writer)) {
+                for (uint16_t id : ids)
+                    c.notices.erase(id);  // its own value is the table's now
+                continue;
+            }
+            for (uint16_t id : ids)
+                c.notices[id] = {now, 0};
+            notices_send(c, now);
+        }
+        if (writer && tcp_conn_ >= 0) {
+            std::vector<std::pair<uint16_t, uint16_t>> pairs;
+            for (uint16_t id : ids)
+                pairs.emplace_back(id, state_.params[id]);
+            for (const auto& f : sim_notify(state_, pairs))
+                emit(f, nullptr);
+        }
+    }
+
+    // An echoed notice is done when it carries the value the id still has; an echo of an
+    // older value leaves the newer one to be sent again.
+    void notices_echoed(udp_client& c, const uint8_t* f, int n) {
+        for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= n - 2; at += PAIR_SIZE) {
+            const uint16_t id = get_be16(f + at);
+            auto it = c.notices.find(id);
+            if (it != c.notices.end() && id < PARAM_COUNT &&
+                get_be16(f + at + 2) == state_.params[id])
+                c.notices.erase(it);
+        }
+    }
+
+    // The ids a write frame changed: its pairs and whatever they loaded (notified in `out`).
+    static std::vector<uint16_t> written_ids(const uint8_t* f, int n,
+                                             const std::vector<sim_frame>& out) {
+        std::vector<uint16_t> ids;
+        auto pairs_of = [&](const uint8_t* g, int len) {
+            for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= len - 2; at += PAIR_SIZE) {
+                const uint16_t id = get_be16(g + at);
+                if (id < PARAM_COUNT && id != PARAM_FACTORY_RESET &&
+                    std::find(ids.begin(), ids.end(), id) == ids.end())
+                    ids.push_back(id);
+            }
+        };
+        pairs_of(f, n);
+        for (const auto& o : out)
+            if (o.size() > 2 && o[2] == MSG_PARAM_NOTIFY)
+                pairs_of(o.data(), static_cast<int>(o.size()));
+        return ids;
+    }
+
     void handle(const uint8_t* f, int n, const sockaddr_in* from) {
+        if (from && f[2] == MSG_PARAM_WRITE) rates_[endpoint_key(*from)].add(arrival_ns_);
         if (opt_.drop_in > 0.0 &&
             std::uniform_real_distribution<double>(0.0, 1.0)(rng_in_) < opt_.drop_in) {
             event("lost on the way in: type %u (%d bytes)", f[2], n);
@@ -367,30 +554,49 @@ class simulator {
         bool probe = n == static_cast<int>(sizeof PRESENCE_PROBE_FRAME) &&
                      std::memcmp(f, PRESENCE_PROBE_FRAME, sizeof PRESENCE_PROBE_FRAME) == 0;
         // Discovery and the presence probe come from short-lived sockets; everything else
-        // makes the sender the surface that heartbeats and notifications go to.
-        if (from && f[2] != MSG_IDENTITY && !probe) {
-            if (!udp_client_ || udp_client_->sin_addr.s_addr != from->sin_addr.s_addr ||
-                udp_client_->sin_port != from->sin_port) {
-                udp_client_ = *from;
-                sim_media_client(media_, state_, ntohl(from->sin_addr.s_addr),
-                                 ntohs(from->sin_port));
-                event("client %s", endpoint_text(*from).c_str());
-            }
-        }
+        // comes from a surface.
+        udp_client* client =
+            from && f[2] != MSG_IDENTITY && !probe ? &client_heard(*from, now) : nullptr;
         event("%s type %u: %s%s", from ? endpoint_text(*from).c_str() : "tcp", f[2], what.c_str(),
               quiet ? " (silent)" : "");
         for (const auto& o : out)
             emit(o, from);
+        if (f[2] == MSG_PARAM_WRITE) {
+            const std::vector<uint16_t> ids = written_ids(f, n, out);
+            if (from)
+                for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= n - 2; at += PAIR_SIZE)
+                    if (get_be16(f + at) < PARAM_COUNT)
+                        last_writes_[get_be16(f + at)] = {get_be16(f + at + 2),
+                                                          endpoint_key(*from)};
+            writes_notify(from, ids, now);
+        } else if (f[2] == MSG_PARAM_NOTIFY && client) {
+            notices_echoed(*client, f, n);
+        }
     }
 
     void read_udp() {
         uint8_t buf[DATAGRAM_MAX];
         for (int k = 0; k < 64; ++k) {
             sockaddr_in from{};
-            socklen_t fl = sizeof from;
-            ssize_t n = recvfrom(udp_, buf, sizeof buf, MSG_DONTWAIT,
-                                 reinterpret_cast<sockaddr*>(&from), &fl);
+            iovec iov{buf, sizeof buf};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr m{};
+            m.msg_name = &from;
+            m.msg_namelen = sizeof from;
+            m.msg_iov = &iov;
+            m.msg_iovlen = 1;
+            m.msg_control = control;
+            m.msg_controllen = sizeof control;
+            ssize_t n = recvmsg(udp_, &m, MSG_DONTWAIT);
             if (n <= 0) return;
+            // The kernel's arrival time: frames that waited for this loop keep their spacing.
+            arrival_ns_ = realtime_ns();
+            for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec t{};
+                    std::memcpy(&t, CMSG_DATA(c), sizeof t);
+                    arrival_ns_ = int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+                }
             // A datagram carries whole frames; reassemble them like a stream all the same.
             auto q = ring_create(static_cast<int32_t>(n), false);
             ring_write(q.get(), buf, static_cast<int32_t>(n));
@@ -507,6 +713,14 @@ class simulator {
                 std::printf("%d=%u\n", id, sim_param(state_, static_cast<uint16_t>(id), now));
             std::printf("dump end\n");
             std::fflush(stdout);
+        } else if (verb == "clients") {
+            clients_print();
+        } else if (verb == "writes") {
+            std::printf("writes begin\n");
+            for (const auto& [id, w] : last_writes_)
+                std::printf("%u=%u %s\n", id, w.first, key_text(w.second).c_str());
+            std::printf("writes end\n");
+            std::fflush(stdout);
         } else if (verb == "mode-dump") {
             int mode = 0;
             in >> mode;
@@ -519,6 +733,32 @@ class simulator {
         } else if (!verb.empty()) {
             event("unknown command '%s'", verb.c_str());
         }
+    }
+
+    // One line per UDP surface heard since the start (served now or not), in the order heard.
+    void clients_print() {
+        std::printf("clients begin\n");
+        std::vector<uint64_t> keys;
+        for (const auto& c : clients_)
+            keys.push_back(endpoint_key(c.address));
+        for (const auto& [key, rate] : rates_)
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+        for (uint64_t key : keys) {
+            const udp_client* c = nullptr;
+            for (const auto& k : clients_)
+                if (endpoint_key(k.address) == key) c = &k;
+            const write_rate none;
+            auto r = rates_.find(key);
+            const write_rate& w = r == rates_.end() ? none : r->second;
+            std::printf(
+                "client %s served %d writes %u max_1s %zu max_5ms %d notified %u resent %u "
+                "given_up %u pending %zu\n",
+                key_text(key).c_str(), c ? 1 : 0, w.frames, w.max_per_second, w.max_in_5ms,
+                c ? c->notified : 0u, c ? c->resent : 0u, c ? c->given_up : 0u,
+                c ? c->notices.size() : size_t{0});
+        }
+        std::printf("clients end\n");
+        std::fflush(stdout);
     }
 
     // A datagram to the surface from another loopback endpoint than the data center's own.
@@ -561,13 +801,22 @@ class simulator {
     void timers() {
         uint32_t now = now_ms();
         burst_step(now);
+        for (auto& c : clients_)
+            if (!c.notices.empty()) notices_send(c, now);
+        // Surfaces gone quiet stop taking heartbeats, except the one heard from last.
+        std::erase_if(clients_, [&](const udp_client& c) {
+            const bool gone = now - c.heard_ms > CLIENT_IDLE_MS &&
+                              !(udp_client_ && same_endpoint(c.address, *udp_client_));
+            if (gone) event("client %s gone quiet", endpoint_text(c.address).c_str());
+            return gone;
+        });
         if (opt_.heartbeat_ms && static_cast<int32_t>(now - next_heartbeat_) >= 0) {
             next_heartbeat_ = now + opt_.heartbeat_ms;
-            if (udp_client_ || tcp_conn_ >= 0) emit_to_clients(sim_heartbeat(state_));
+            if (!clients_.empty() || tcp_conn_ >= 0) emit_to_clients(sim_heartbeat(state_));
         }
         if (opt_.media_ms && static_cast<int32_t>(now - next_media_) >= 0) {
             next_media_ = now + opt_.media_ms;
-            if (udp_client_ || tcp_conn_ >= 0)
+            if (!clients_.empty() || tcp_conn_ >= 0)
                 for (const auto& f : sim_media_periodic(media_, now))
                     emit_to_clients(f);
         }
@@ -598,7 +847,12 @@ class simulator {
     int tcp_listen_ = -1;
     int tcp_conn_ = -1;
     std::unique_ptr<ring_buffer> tcp_queue_;
-    std::optional<sockaddr_in> udp_client_;
+    std::optional<sockaddr_in> udp_client_;  // the surface heard from last
+    std::vector<udp_client> clients_;
+    std::map<uint64_t, write_rate> rates_;  // by endpoint, from every write frame received
+    // The last value each id was written with by a UDP surface, and by which.
+    std::map<uint16_t, std::pair<uint16_t, uint64_t>> last_writes_;
+    int64_t arrival_ns_ = 0;
     bool stdin_open_ = true;
     std::string line_;
     bool quit_ = false;
