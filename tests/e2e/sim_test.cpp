@@ -311,6 +311,71 @@ TEST_F(Simulator, PushesNotificationsAndHeartbeats) {
     EXPECT_EQ(pairs_of(*set), (pairs{{100, 9}, {101, 10}}));
 }
 
+// Another surface's write reaches each surface as a notification, sent again with the id's
+// value of the moment until echoed with it, a bounded number of times.
+TEST_F(Simulator, TellsTheOtherSurfacesOfAWriteUntilEchoed) {
+    start();
+    client a(sim.udp_port), b(sim.udp_port), c(sim.udp_port), d(sim.udp_port);
+    for (client* k : {&b, &c, &d, &a})
+        ASSERT_TRUE(k->read(1));  // each one a surface the simulator serves
+
+    a.send(frame(MSG_PARAM_WRITE, pair_payload({{100, 7}, {101, 5}})));
+    auto ack = a.expect(MSG_PARAM_WRITE);
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(pairs_of(*ack), (pairs{{100, 7}, {101, 5}}));
+    for (client* k : {&b, &c, &d}) {
+        auto told = k->expect(MSG_PARAM_NOTIFY);
+        ASSERT_TRUE(told);
+        EXPECT_EQ(pairs_of(*told), (pairs{{100, 7}, {101, 5}}));
+        if (k == &c) c.send(*told);  // echoed: done
+    }
+    EXPECT_FALSE(a.expect(MSG_PARAM_NOTIFY, 300)) << "the writer has its acknowledgement";
+    EXPECT_FALSE(c.expect(MSG_PARAM_NOTIFY, 300));
+    auto again = b.expect(MSG_PARAM_NOTIFY);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(pairs_of(*again), (pairs{{100, 7}, {101, 5}}));
+
+    // A newer value replaces the old one in what is sent again; an echo of the old value
+    // settles nothing.
+    b.send(frame(MSG_PARAM_NOTIFY, pair_payload({{101, 5}})));
+    a.send(frame(MSG_PARAM_WRITE, pair_payload({{100, 8}})));
+    ASSERT_TRUE(a.expect(MSG_PARAM_WRITE));
+    auto told_c = c.expect(MSG_PARAM_NOTIFY);
+    ASSERT_TRUE(told_c);
+    EXPECT_EQ(pairs_of(*told_c), (pairs{{100, 8}}));
+    c.send(*told_c);
+    bool newer = false;  // resends already on their way carry the old value
+    for (int k = 0; k < 12 && !newer; ++k) {
+        auto told = b.expect(MSG_PARAM_NOTIFY);
+        ASSERT_TRUE(told);
+        newer = pairs_of(*told) == pairs{{100, 8}};
+    }
+    ASSERT_TRUE(newer);
+    for (int k = 0; k < 3; ++k) {
+        auto told = b.expect(MSG_PARAM_NOTIFY);
+        ASSERT_TRUE(told);
+        EXPECT_EQ(pairs_of(*told), (pairs{{100, 8}}));
+        b.send(frame(MSG_PARAM_NOTIFY, pair_payload({{100, 7}})));
+    }
+    b.send(frame(MSG_PARAM_NOTIFY, pair_payload({{100, 8}})));
+    // d never echoes: its notices end after a bounded number of attempts.
+    int to_d = 0;
+    while (d.expect(MSG_PARAM_NOTIFY, 400))
+        ASSERT_LT(++to_d, 30);
+    EXPECT_FALSE(b.expect(MSG_PARAM_NOTIFY, 200));
+
+    sim.command("clients");
+    std::vector<std::string> lines;
+    for (std::string l; (l = sim.read_line(2000)) != "clients end" && !l.empty();)
+        if (l.rfind("client ", 0) == 0) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[3].find("writes 2 "), std::string::npos) << lines[3];  // a, heard last
+    EXPECT_NE(lines[0].find("pending 0"), std::string::npos) << lines[0];  // b
+    EXPECT_NE(lines[1].find("resent 0 given_up 0 pending 0"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("given_up 2 pending 0"), std::string::npos) << lines[2];  // d
+    EXPECT_LE(to_d, 2 * 10);
+}
+
 struct fault_case {
     const char* name;
     std::vector<std::string> args;
