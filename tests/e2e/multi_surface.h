@@ -77,6 +77,7 @@ struct outcome {
     uint32_t max_per_second = 0;  // the most write frames from one surface in any second
     uint32_t max_in_5ms = 0;
     double change_seconds = 0;
+    double round_ms = 0;  // one look at every table while waiting: the agreement's resolution
     std::vector<std::string> problems;  // empty when every check held
 };
 
@@ -442,7 +443,10 @@ inline outcome run(const scenario& sc, sim_process& sim) {
     std::vector<uint16_t> final_table;
     const int64_t limit = now_ns() + sc.agree_limit_ms * 1000000LL;
     int64_t agreed_at = 0;
+    const int64_t watch_start = now_ns();
+    int rounds = 0;
     for (int round = 0; round < 100000 && now_ns() < limit && !agreed_at; ++round) {
+        ++rounds;
         final_table = sim.table();
         bool all = final_table.size() == PARAM_COUNT;
         for (auto& k : kids) {
@@ -457,6 +461,7 @@ inline outcome run(const scenario& sc, sim_process& sim) {
     for (auto& k : kids)
         last_change = std::max(last_change, k->last_change_ns);
     r.agreed = agreed_at != 0;
+    r.round_ms = static_cast<double>(now_ns() - watch_start) / 1e6 / std::max(1, rounds);
     if (r.agreed) r.agree_ms = static_cast<double>(agreed_at - last_change) / 1e6;
 
     const std::vector<client_line> clients = parse_clients(sim);
