@@ -4,7 +4,8 @@
 // frames one surface sent in a second, and the time from the last change until every mirror
 // equals the simulator's table. Qt-free.
 //
-//   qxr90-multi-surface-bench [--surfaces N,...] [--runs R] [--change-ms MS]
+//   qxr90-multi-surface-bench [--surfaces N,...] [--runs R] [--change-ms MS] [--loss F]
+// (--loss: the fraction lost each way, 0.05 unless told)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     std::vector<int> counts = {4, 8};
     int runs = 3;
     int change_ms = 5000;
+    std::string loss = "0.05";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--surfaces") == 0) {
             counts.clear();
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
                 counts.push_back(std::clamp(std::atoi(n.c_str()), 1, 15));
         } else if (std::strcmp(argv[i], "--runs") == 0) {
             runs = std::clamp(std::atoi(argv[i + 1]), 1, 20);
+        } else if (std::strcmp(argv[i], "--loss") == 0) {
+            loss = argv[i + 1];
         } else if (std::strcmp(argv[i], "--change-ms") == 0) {
             change_ms = std::clamp(std::atoi(argv[i + 1]), 500, 60000);
         }
@@ -42,8 +46,7 @@ int main(int argc, char** argv) {
             sc.surfaces = n;
             sc.change_ms = change_ms;
             sc.seed = 11 + static_cast<uint32_t>(run);
-            sc.sim_args = {"--drop", "0.05",   "--drop-in",
-                           "0.05",   "--seed", std::to_string(26 + run)};
+            sc.sim_args = {"--drop", loss, "--drop-in", loss, "--seed", std::to_string(26 + run)};
             sim_process sim;
             if (!sim.start(sc.sim_args)) {
                 std::fprintf(stderr, "qxr90-sim did not start from %s\n", QX_BINARY_DIR);
