@@ -396,8 +396,10 @@ inline outcome run(const scenario& sc, sim_process& sim) {
             return r;
         }
     }
+    const int64_t ready_by = now_ns() + 20000 * 1000000LL;  // the full reads, all at once
     for (int i = 0; i < sc.surfaces; ++i) {
-        std::istringstream in(kids[i]->hear(30000));
+        std::istringstream in(
+            kids[i]->hear(static_cast<int>(std::max<int64_t>(0, ready_by - now_ns()) / 1000000)));
         std::string word;
         in >> word >> kids[i]->osc_port;
         for (uint16_t p; in >> p;)
@@ -490,6 +492,8 @@ inline outcome run(const scenario& sc, sim_process& sim) {
         r.given_up += c.given_up;
         r.max_per_second = std::max(r.max_per_second, c.max_per_second);
         r.max_in_5ms = std::max(r.max_in_5ms, c.max_in_5ms);
+        if (c.served && c.writes > 0 && c.notified == 0)
+            r.problems.push_back(c.endpoint + " was never told of another surface's write");
         if (c.max_per_second > 56 || c.max_in_5ms > 5)
             r.problems.push_back(c.endpoint + " sent " + std::to_string(c.max_per_second) +
                                  " write frames in one second, " + std::to_string(c.max_in_5ms) +
