@@ -133,7 +133,8 @@ inline std::vector<uint16_t> own_udp_ports(int skip) {
     return ports;
 }
 
-// Every value the surface stores as its own, in order, and when the last came.
+// Every value the surface stores as its own, in order, and when the last change was made (set
+// by the loop below for sets the observer is not told of).
 struct set_recorder : param_write_observer {
     std::vector<std::pair<uint16_t, uint16_t>> sets;
     int64_t last_ns = 0;
@@ -220,7 +221,12 @@ inline void write_all(int fd, const std::string& text) {
         if (osc_port) p[2].fd = osc_server_fd();
         poll(p, 3, wait_ms);
         wake_drain();
-        if (p[2].revents & POLLIN) osc_server_poll();
+        if (p[2].revents & POLLIN) {
+            // A set equal to the stored value is written too, unseen by the observer.
+            const uint32_t before = osc_server_counters().writes;
+            osc_server_poll();
+            if (osc_server_counters().writes != before) recorder.last_ns = now_ns();
+        }
         if (osc_port && now_ns() >= next_osc_tick) {
             osc_server_tick();
             next_osc_tick = now_ns() + OSC_COALESCE_MS * 1000000LL;
@@ -230,6 +236,7 @@ inline void write_all(int fd, const std::string& text) {
             osc_form form = OSC_FORM_INT;
             osc_address_of(id, &form);
             param_set(id, osc_raw_of(id, form, random_number(form, rng)));
+            recorder.last_ns = now_ns();
             next_change = now_ns() + std::uniform_int_distribution<int>(5, 40)(rng) * 1000000LL;
         }
         protocol_pump();

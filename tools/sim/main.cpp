@@ -110,6 +110,7 @@ const char USAGE[] =
     "  media mode N                  the source changed at the mixer (2, 5, 6, 9, 10)\n"
     "  dump                          the table: 'dump begin', ID=VALUE lines, 'dump end'\n"
     "  clients                       one line per UDP surface: writes, rates, notifications\n"
+    "  writes                        the last value a UDP surface wrote to each id, and which\n"
     "  mode-dump N                   stored mode N: title, strip names, ID=VALUE lines\n"
     "  silent | talk | quit\n";
 
@@ -457,8 +458,8 @@ class simulator {
         return clients_.back();
     }
 
-    // Sends the client's notices that are due, each with the value
-    // its id has now: a late resend never brings back a value that has been replaced.
+    // Sends the client's notices that are due, each with the value its id has now: a late
+    // resend never brings back a value that has been replaced.
     void notices_send(udp_client& c, uint32_t now) {
         std::vector<std::pair<uint16_t, uint16_t>> pairs;
         for (auto it = c.notices.begin(); it != c.notices.end();) {
