@@ -376,6 +376,22 @@ TEST_F(Simulator, TellsTheOtherSurfacesOfAWriteUntilEchoed) {
     EXPECT_LE(to_d, 2 * 10);
 }
 
+// A surface that has gone quiet is no longer served; the one heard from last always is.
+TEST_F(Simulator, StopsServingASurfaceThatWentQuiet) {
+    start({"--heartbeat-ms", "50", "--client-idle-ms", "300"});
+    client a(sim.udp_port), b(sim.udp_port);
+    ASSERT_TRUE(a.read(1));
+    ASSERT_TRUE(b.read(1));
+    ASSERT_TRUE(a.expect(MSG_PARAM_READ));
+    usleep(700 * 1000);
+    for (int k = 0; k < 40 && a.expect(MSG_PARAM_READ, 60); ++k) {
+    }  // the heartbeats sent before it was dropped
+    EXPECT_FALSE(a.expect(MSG_PARAM_READ, 300));
+    EXPECT_TRUE(b.expect(MSG_PARAM_READ, 300)) << "quiet too, but heard from last";
+    ASSERT_TRUE(a.read(1));
+    EXPECT_TRUE(a.expect(MSG_PARAM_READ, 300)) << "served again once it talks";
+}
+
 struct fault_case {
     const char* name;
     std::vector<std::string> args;

@@ -41,9 +41,6 @@ constexpr int DATAGRAM_MAX = 2048;
 constexpr int TCP_QUEUE_SIZE = 4096;
 // The surfaces served at once; beyond that the one heard from least recently makes room.
 constexpr size_t CLIENTS_MAX = 16;
-// A surface polls at least once a second; one silent this long has gone away (the one heard
-// from last is kept, so a lone surface keeps its heartbeats whatever it does).
-constexpr uint32_t CLIENT_IDLE_MS = 10000;
 // Another surface's write notified to a surface is sent again until it is echoed, with the
 // value the id has then, this many times at most.
 constexpr uint32_t NOTICE_RESEND_MS = 60;
@@ -73,6 +70,9 @@ struct options {
     double drop_in = 0.0;
     uint32_t seed = 1;
     int silent_after_s = -1;
+    // A surface polls at least once a second; one silent this long has gone away (the one
+    // heard from last is kept, so a lone surface keeps its heartbeats whatever it does).
+    uint32_t client_idle_ms = 10000;
     bool verbose = false;
     std::vector<timed_push> pushes;
     sim_config config;
@@ -90,6 +90,7 @@ const char USAGE[] =
     "  --push ID=VALUE@MS    notify a change MS milliseconds after start (repeatable)\n"
     "  --heartbeat-ms N      heartbeat period (default 1000, 0 = none)\n"
     "  --media-ms N          media module status period (default 1000, 0 = none)\n"
+    "  --client-idle-ms N    a surface silent this long is no longer served (default 10000)\n"
     "  --drop FRACTION       drop this fraction (0..1) of the frames it sends\n"
     "  --drop-in FRACTION    drop this fraction (0..1) of the frames it receives\n"
     "  --seed N              seed of the drop decisions (default 1)\n"
@@ -203,10 +204,12 @@ bool parse_options(int argc, char** argv, options& o) {
             auto p = parse_push(v);
             if (!p) return std::fprintf(stderr, "qxr90-sim: bad --push '%s'\n", v), false;
             o.pushes.push_back(*p);
-        } else if (a == "--heartbeat-ms" || a == "--media-ms") {
+        } else if (a == "--heartbeat-ms" || a == "--media-ms" || a == "--client-idle-ms") {
             auto n = number(v, 0, 3600000);
             if (!n) return std::fprintf(stderr, "qxr90-sim: bad period '%s'\n", v), false;
-            (a == "--heartbeat-ms" ? o.heartbeat_ms : o.media_ms) = static_cast<uint32_t>(*n);
+            (a == "--heartbeat-ms" ? o.heartbeat_ms
+             : a == "--media-ms"   ? o.media_ms
+                                   : o.client_idle_ms) = static_cast<uint32_t>(*n);
         } else if (a == "--drop" || a == "--drop-in") {
             char* end = nullptr;
             double d = std::strtod(v, &end);
@@ -806,7 +809,7 @@ class simulator {
             if (!c.notices.empty()) notices_send(c, now);
         // Surfaces gone quiet stop taking heartbeats, except the one heard from last.
         std::erase_if(clients_, [&](const udp_client& c) {
-            const bool gone = now - c.heard_ms > CLIENT_IDLE_MS &&
+            const bool gone = now - c.heard_ms > opt_.client_idle_ms &&
                               !(udp_client_ && same_endpoint(c.address, *udp_client_));
             if (gone) event("client %s gone quiet", endpoint_text(c.address).c_str());
             return gone;
