@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -374,6 +375,30 @@ TEST_F(Simulator, TellsTheOtherSurfacesOfAWriteUntilEchoed) {
     EXPECT_NE(lines[1].find("resent 0 given_up 0 pending 0"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("given_up 2 pending 0"), std::string::npos) << lines[2];  // d
     EXPECT_LE(to_d, 2 * 10);
+}
+
+// An effect program one surface loads reaches the others with what it loaded.
+TEST_F(Simulator, AProgramLoadedByOneSurfaceIsToldWholeToTheOthers) {
+    start();
+    client a(sim.udp_port), b(sim.udp_port);
+    ASSERT_TRUE(b.read(1));
+    const std::optional<uint16_t> loaded = a.read(PARAM_EFFECT_PROGRAM_FIRST);
+    ASSERT_TRUE(loaded);
+    const uint16_t program = *loaded == 2 ? 3 : 2;
+    a.send(frame(MSG_PARAM_WRITE, pair_payload({{PARAM_EFFECT_PROGRAM_FIRST, program}})));
+    auto told = b.expect(MSG_PARAM_NOTIFY);
+    ASSERT_TRUE(told);
+    pairs expected = {{PARAM_EFFECT_PROGRAM_FIRST, program}};
+    for (int sub : {FX_TYPE, FX_PARAM1, FX_PARAM2}) {
+        const uint16_t id = param_id(BLOCK_EFFECT, 0, sub);
+        const std::optional<uint16_t> v = a.read(id);
+        ASSERT_TRUE(v);
+        expected.emplace_back(id, *v);
+    }
+    pairs got = pairs_of(*told);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
 }
 
 // A surface that has gone quiet is no longer served; the one heard from last always is.
