@@ -173,7 +173,8 @@ inline void write_all(int fd, const std::string& text) {
 }
 
 // One surface in a child process. Lines to it: "go", "table", "quit"; lines from it:
-// "ready OSC_PORT UDP_PORT...", "table LAST_NS V0 .. V2618", and at the end "sets ID=VALUE ..."
+// "ready OSC_PORT UDP_PORT...", "table LAST_NS DONE V0 .. V2618" (DONE 1 once its changes have
+// ended), and at the end "sets ID=VALUE ..."
 // and "sent ID=VALUE ...".
 [[noreturn]] inline void surface_main(int index, const scenario& sc, int sim_port, int in,
                                       int out) {
@@ -251,7 +252,8 @@ inline void write_all(int fd, const std::string& text) {
                 change_end = now_ns() + sc.change_ms * 1000000LL;
                 next_change = now_ns();
             } else if (verb == "table") {
-                std::string t = "table " + std::to_string(recorder.last_ns);
+                std::string t = "table " + std::to_string(recorder.last_ns) +
+                                (change_end > now_ns() ? " 0" : " 1");
                 for (uint16_t v : param_values())
                     t += " " + std::to_string(v);
                 write_all(out, t + "\n");
@@ -374,10 +376,10 @@ inline std::map<uint16_t, std::pair<uint16_t, uint16_t>> parse_last_writes(sim_p
     return w;
 }
 
-inline std::vector<uint16_t> numbers_after(const std::string& line, int64_t* first) {
+inline std::vector<uint16_t> numbers_after(const std::string& line, int64_t* first, int* second) {
     std::istringstream in(line);
     std::string word;
-    in >> word >> *first;
+    in >> word >> *first >> *second;
     std::vector<uint16_t> v;
     for (unsigned x; in >> x;)
         v.push_back(static_cast<uint16_t>(x));
@@ -460,8 +462,9 @@ inline outcome run(const scenario& sc, sim_process& sim) {
         bool all = final_table.size() == PARAM_COUNT;
         for (auto& k : kids) {
             k->say("table");
-            k->table = numbers_after(k->hear(5000), &k->last_change_ns);
-            all = all && same_tables(k->table, final_table);
+            int done = 0;
+            k->table = numbers_after(k->hear(5000), &k->last_change_ns, &done);
+            all = all && done == 1 && same_tables(k->table, final_table);
         }
         if (all) agreed_at = now_ns();
         if (!all) usleep(5000);
@@ -472,6 +475,7 @@ inline outcome run(const scenario& sc, sim_process& sim) {
     r.agreed = agreed_at != 0;
     r.round_ms = static_cast<double>(now_ns() - watch_start) / 1e6 / std::max(1, rounds);
     if (r.agreed) r.agree_ms = static_cast<double>(agreed_at - last_change) / 1e6;
+    if (r.agreed && agreed_at < last_change) r.problems.push_back("a change after the agreement");
 
     const std::vector<client_line> clients = parse_clients(sim);
     const auto last_writes = parse_last_writes(sim);
