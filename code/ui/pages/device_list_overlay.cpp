@@ -62,8 +62,18 @@ QWidget* flex_row(QWidget* parent, int main) {
     return flex_box(parent, size_pct(100), SIZE_CONTENT, FLEX_ROW, main, FLEX_CENTER, PANEL_GAP);
 }
 
+// The address connected to, until it is written to the settings file.
+std::string address_to_remember;
+
+void remember_address() {
+    if (address_to_remember.empty()) return;
+    settings_set_last_address(address_to_remember.c_str());
+    address_to_remember.clear();
+}
+
 // The remembered address, when the file holds a usable one.
 std::optional<uint32_t> last_address() {
+    remember_address();  // one still waiting to be written is the latest
     const std::string text = settings_get_last_address();
     return device_ipv4(text.c_str());
 }
@@ -367,7 +377,19 @@ void device_list_connect(uint32_t address) {
     offline_connect_begin();
     peer_address_set(address);
     full_read();
-    settings_set_last_address(device_address_text(address));
+    // Written once the read is over: the file's safe write waits for the disk (a millisecond
+    // here, far more on a memory card), and every answer of the read would wait behind it.
+    address_to_remember = device_address_text(address);
+    call_later([](void*, QWidget*) { remember_address(); }, nullptr, nullptr,
+               REMEMBER_ADDRESS_MS);
+}
+
+void device_list_finish() {
+    remember_address();
+}
+
+void device_list_reset() {
+    address_to_remember.clear();
 }
 
 bool device_list_is_open() {
