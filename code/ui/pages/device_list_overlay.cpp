@@ -380,8 +380,7 @@ void device_list_connect(uint32_t address) {
     // Written once the read is over: the file's safe write waits for the disk (a millisecond
     // here, far more on a memory card), and every answer of the read would wait behind it.
     address_to_remember = device_address_text(address);
-    call_later([](void*, QWidget*) { remember_address(); }, nullptr, nullptr,
-               REMEMBER_ADDRESS_MS);
+    call_later([](void*, QWidget*) { remember_address(); }, nullptr, nullptr, REMEMBER_ADDRESS_MS);
 }
 
 void device_list_finish() {
