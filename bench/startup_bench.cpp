@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     const std::string platform = "offscreen:configfile=" + config;
     std::vector<double> surface, floors, ratios;
     for (int i = 0; i < runs; ++i) {
-        // The floor first: neither always follows the other's exit into a warm cache.
+        // In turn, so that both meet the machine in the same state over the invocation.
         const double f = run_once(floor.c_str(), platform);
         const double t = run_once(program, platform);
         if (t < 0 || f < 0) {

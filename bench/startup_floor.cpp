@@ -34,9 +34,8 @@ class floor_window final : public QWidget {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    int qt_argc = 1;
-    (void)argc;
+int main(int, char** argv) {
+    int qt_argc = 1;  // no options of Qt's
     QApplication app(qt_argc, argv);
     floor_window window;
     window.setWindowTitle("floor");

@@ -64,11 +64,14 @@ QString font_family_of(const QString& path) {
     // program: read through QFile, the 4 MB font was copied once to be registered and once more
     // when its first text was shaped.
     const QResource resource(path);
-    const int id =
-        resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
-            ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-                  reinterpret_cast<const char*>(resource.data()), resource.size()))
-            : QFontDatabase::addApplicationFont(path);
+    const bool mapped =
+        resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression;
+    const QByteArray bytes =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                         static_cast<qsizetype>(resource.size()))
+               : QByteArray();
+    const int id = mapped ? QFontDatabase::addApplicationFontFromData(bytes)
+                          : QFontDatabase::addApplicationFont(path);
     if (id >= 0) {
         const QStringList names = QFontDatabase::applicationFontFamilies(id);
         if (!names.isEmpty()) family = names.first();
