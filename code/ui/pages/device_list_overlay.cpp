@@ -71,6 +71,17 @@ void remember_address() {
     address_to_remember.clear();
 }
 
+// After a connect the list leaves the screen at once and its widgets are taken down once the
+// read is over: a deferred delete would come before the read's first batch, and on any later
+// pass it would hold up an answer (it takes several round trips of a loopback read).
+void close_after_connect() {
+    device_list_overlay* list = the_list;
+    if (!list) return;
+    the_list = nullptr;
+    list->hide();
+    call_later([](void*, QWidget* w) { delete w; }, nullptr, list, AFTER_CONNECT_MS);
+}
+
 // The remembered address, when the file holds a usable one.
 std::optional<uint32_t> last_address() {
     remember_address();  // one still waiting to be written is the latest
@@ -324,7 +335,7 @@ void device_list_overlay::connect_selected() {
         if (!b->isChecked()) continue;
         const uint32_t address = b->address();
         device_list_connect(address);
-        device_list_close();
+        close_after_connect();
         return;
     }
 }
@@ -346,7 +357,7 @@ void device_list_overlay::connect_typed(const char* typed) {
     }
     address_notice_->hide();
     device_list_connect(*address);
-    device_list_close();
+    close_after_connect();
 }
 
 // ---- Public -----------------------------------------------------------------------------------
@@ -380,7 +391,7 @@ void device_list_connect(uint32_t address) {
     // Written once the read is over: the file's safe write waits for the disk (a millisecond
     // here, far more on a memory card), and every answer of the read would wait behind it.
     address_to_remember = device_address_text(address);
-    call_later([](void*, QWidget*) { remember_address(); }, nullptr, nullptr, REMEMBER_ADDRESS_MS);
+    call_later([](void*, QWidget*) { remember_address(); }, nullptr, nullptr, AFTER_CONNECT_MS);
 }
 
 void device_list_finish() {
