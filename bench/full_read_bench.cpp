@@ -13,13 +13,55 @@
 
 namespace {
 
-// The engine's link, counting the read frames it sends.
+using bench::bench_clock;
+
+// The engine's link, counting the read frames it sends and timing each: how long its send
+// took, how long until the pump next had bytes (its answer, as a rule), and from there to the
+// next batch's send (the handling of the answer).
 class counting_link final : public protocol_io {
   public:
     int reads = 0;
+    std::vector<bench_clock::time_point> before, after, answered;
+
+    void restart() {
+        reads = 0;
+        before.clear();
+        after.clear();
+        answered.clear();
+    }
     void send(const uint8_t* frame, int len) override {
+        const auto t0 = bench_clock::now();
         protocol_io::send(frame, len);
-        if (len >= FRAME_OVERHEAD && frame[2] == MSG_PARAM_READ) ++reads;
+        if (len < FRAME_OVERHEAD || frame[2] != MSG_PARAM_READ) return;
+        ++reads;
+        before.push_back(t0);
+        after.push_back(bench_clock::now());
+        answered.emplace_back();
+    }
+    int receive(ring_buffer* queue) override {
+        const int n = protocol_io::receive(queue);
+        if (n > 0 && !answered.empty() && answered.back() == bench_clock::time_point{})
+            answered.back() = bench_clock::now();
+        return n;
+    }
+    // Medians over the batches, in us: the send, the wait for bytes, the handling up to the
+    // next send.
+    void print_batches(bench_clock::time_point click) const {
+        const auto us = [](bench_clock::duration d) {
+            return std::chrono::duration<double, std::micro>(d).count();
+        };
+        std::vector<double> send, wait, handle;
+        for (size_t i = 0; i + 1 < before.size(); ++i) {
+            send.push_back(us(after[i] - before[i]));
+            wait.push_back(us(answered[i] - after[i]));
+            handle.push_back(us(before[i + 1] - answered[i]));
+        }
+        if (send.empty()) return;
+        std::printf(
+            "  click to first batch %.0f us; per batch (medians): send %.1f us, to the answer's "
+            "bytes %.1f us, handling to the next send %.1f us\n",
+            us(before.front() - click), bench::median(send), bench::median(wait),
+            bench::median(handle));
     }
 };
 
@@ -56,7 +98,7 @@ double batch_round_trip_ms(uint16_t port) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const bench::offscreen_app qapp(argv);
-    std::vector<double> ratios;
+    std::vector<double> ratios, reads_ms, floors_ms;
     for (int r = 0; r < runs; ++r) {
         sim_process sim;
         if (!sim.start({})) return 1;
@@ -70,22 +112,30 @@ int main(int argc, char** argv) {
                 [] { return device_list_get() && !device_list_get()->buttons().empty(); }, 3000))
             return 1;
         bench::bench_clock::time_point t0;
-        if (!surface.connect_first_device(3000, [&] { t0 = bench::bench_clock::now(); }))
+        if (!surface.connect_first_device(3000, [&] {
+                t0 = bench::bench_clock::now();
+                link.restart();  // reads the status timer asked for before
+            }))
             return 1;
         if (!bench::run_until([] { return app.link_online && read_complete(); }, 10000)) return 1;
         const double ms =
             std::chrono::duration<double, std::milli>(bench::bench_clock::now() - t0).count();
         const double floor = link.reads * rtt;
         ratios.push_back(ms / floor);
+        reads_ms.push_back(ms);
+        floors_ms.push_back(floor);
         std::printf(
             "run %d: %.2f x its floor (read %.1f ms; %d read frames x %.3f ms round trip = "
             "%.1f ms)\n",
             r + 1, ratios.back(), ms, link.reads, rtt, floor);
+        link.print_batches(t0);
         std::fflush(stdout);
         protocol_io_set(nullptr);
         surface.stop();
         sim.stop();
     }
+    std::printf("full read: median %.2f ms; its floor: median %.2f ms\n", bench::median(reads_ms),
+                bench::median(floors_ms));
     std::printf("full read / round-trip floor: median %.2f x over %d runs\n", bench::median(ratios),
                 runs);
     return 0;

@@ -1,7 +1,10 @@
-// Start-up time of the surface: from the spawn of the process to its first painted frame,
-// less the local data-center probe (which waits up to 300 ms when no data center answers).
-// Runs the program offscreen several times and prints each run and the median.
-//   qxr90-startup-bench [PROGRAM] [RUNS]
+// Start-up time of the surface next to its floor: from the spawn of a process to its first
+// painted frame. The surface's local data-center probe (which waits up to 300 ms when no data
+// center answers) is left out. The floor is a Qt Widgets program that opens one window of the
+// same size and paints it (qxr90-startup-floor); the two run alternately, on the same platform
+// plugin, offscreen with a screen of the device's size (1280 x 800) so that both windows are
+// shown at that size. Prints each pair of runs, both medians and their ratio.
+//   qxr90-startup-bench [PROGRAM] [RUNS] [FLOOR]
 // Run it inside a private network namespace (the program discovers devices at start).
 #include <poll.h>
 #include <signal.h>
@@ -19,8 +22,25 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
+// The offscreen platform's screen is 800 x 600 unless it is told otherwise.
+std::string write_screen_config() {
+    char path[] = "/tmp/qxr90-startup-screen-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return {};
+    const char text[] =
+        "{ \"screens\": [ { \"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": 1280, "
+        "\"height\": 800, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }\n";
+    const bool ok = write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1);
+    close(fd);
+    if (!ok) {
+        unlink(path);
+        return {};
+    }
+    return path;
+}
+
 // One run: milliseconds to the first frame less the probe, or a negative value on failure.
-double run_once(const char* program) {
+double run_once(const char* program, const std::string& platform) {
     int out[2];
     if (pipe(out) != 0) return -1;
     auto start = clock_type::now();
@@ -29,7 +49,7 @@ double run_once(const char* program) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
         setenv("QXR90_TRACE_STARTUP", "1", 1);
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
@@ -58,24 +78,53 @@ double run_once(const char* program) {
     return first_frame < 0 ? -1 : first_frame - probe;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The floor program beside this bench's own executable.
+std::string floor_beside(const char* self) {
+    std::string dir = self;
+    const size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : dir.substr(0, slash);
+    return dir + "/qxr90-startup-floor";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* program = argc > 1 ? argv[1] : "./qxr90";
-    int runs = argc > 2 ? std::atoi(argv[2]) : 7;
-    std::vector<double> times;
+    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const std::string floor = argc > 3 ? argv[3] : floor_beside(argv[0]);
+    const std::string config = write_screen_config();
+    if (config.empty()) {
+        std::fprintf(stderr, "cannot write the offscreen screen's configuration\n");
+        return 1;
+    }
+    const std::string platform = "offscreen:configfile=" + config;
+    std::vector<double> surface, floors, ratios;
     for (int i = 0; i < runs; ++i) {
-        double t = run_once(program);
-        if (t < 0) {
-            std::printf("run %d: failed\n", i + 1);
+        // In turn, so that both meet the machine in the same state over the invocation.
+        const double f = run_once(floor.c_str(), platform);
+        const double t = run_once(program, platform);
+        if (t < 0 || f < 0) {
+            std::printf("run %d: failed (%s)\n", i + 1, t < 0 ? program : floor.c_str());
             continue;
         }
-        std::printf("run %d: %.1f ms\n", i + 1, t);
-        times.push_back(t);
+        std::printf("run %d: %.1f ms, floor %.1f ms, %.2f x its floor\n", i + 1, t, f, t / f);
+        surface.push_back(t);
+        floors.push_back(f);
+        ratios.push_back(t / f);
     }
-    if (times.empty()) return 1;
-    std::sort(times.begin(), times.end());
-    std::printf("startup to first frame (probe excluded): median %.1f ms over %zu runs\n",
-                times[times.size() / 2], times.size());
+    unlink(config.c_str());
+    if (surface.empty()) return 1;
+    const double s = median(surface), f = median(floors);
+    std::printf("startup to first frame (probe excluded): median %.1f ms over %zu runs\n", s,
+                surface.size());
+    std::printf("floor (a Qt Widgets window of the same size): median %.1f ms\n", f);
+    std::printf("startup against its floor: median %.2f x (runs %.2f .. %.2f x)\n", s / f,
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
     return 0;
 }

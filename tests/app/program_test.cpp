@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,23 @@ TEST_F(program_preset, make_defaults_writes_the_preset_file) {
     std::ifstream in(dir + "/preset.bin", std::ios::binary | std::ios::ate);
     ASSERT_TRUE(in.good());
     EXPECT_EQ(static_cast<long>(in.tellg()), 16L * 8192);
+}
+
+// The address connected to is written to the settings after its read; a program that ends
+// sooner keeps it all the same.
+TEST_F(program_window, an_address_given_at_start_is_remembered_when_the_program_ends_at_once) {
+    std::string dir = temp_dir();
+    child_result r = run_isolated({"-ip", "127.0.0.1"},
+                                  {{"QT_QPA_PLATFORM", "offscreen"},
+                                   {"TMPDIR", dir},
+                                   {"LANG", "C"},
+                                   {"QXR90_SNAPSHOT", dir + "/shot.png"},
+                                   {"QXR90_SNAPSHOT_MS", "50"}},
+                                  dir);
+    ASSERT_EQ(r.exit_status, 0) << r.out;
+    std::stringstream text;
+    text << std::ifstream(dir + "/nativecfg.ini").rdbuf();
+    EXPECT_NE(text.str().find("LAST_IP=127.0.0.1"), std::string::npos) << text.str();
 }
 
 TEST_F(program_window, without_a_display_exits_with_255) {

@@ -481,6 +481,9 @@ TEST_F(device_list_address, a_typed_address_connects_without_discovery_and_is_re
     EXPECT_FALSE(device_list_is_open());
     EXPECT_EQ(peer_address_get(), inet_addr("192.0.2.33"));
     EXPECT_TRUE(param_read_pending(PARAM_END_MARKER));  // the full read has started
+    // The file is written after the read, not in front of its first batch.
+    EXPECT_EQ(settings_text().find("LAST_IP"), std::string::npos) << settings_text();
+    run_for(AFTER_CONNECT_MS);
     EXPECT_NE(settings_text().find("LAST_IP=192.0.2.33"), std::string::npos) << settings_text();
     EXPECT_EQ(discovery_runs, 1);
 }

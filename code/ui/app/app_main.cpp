@@ -21,6 +21,7 @@
 #include "host/host_window.h"
 #include "link/discovery.h"
 #include "link/transport.h"
+#include "pages/device_list_overlay.h"
 #include "pages/offline_choice.h"
 #include "pages/scene_dialogs.h"
 #include "platform/settings.h"
@@ -131,6 +132,7 @@ int app_main(int argc, char** argv) {
     transport_close();
     scene_workers_join();
     offline_choice_finish();
+    device_list_finish();
     snapshot_join();
     return 0;
 }

@@ -36,6 +36,7 @@ void ui_state_reset() {
     page_services_set({});
     page_nav_watch_set(nullptr);
     device_list_set_discovery({});
+    device_list_reset();
     player_page_reset();
     ui_kit_reset();
     ui_top_layer_set(nullptr);

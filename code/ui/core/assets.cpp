@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
+#include <QResource>
 
 #include <array>
 #include <cstring>
@@ -59,7 +60,18 @@ QString font_family_of(const QString& path) {
     if (path.isEmpty()) return {};
     if (auto it = families.constFind(path); it != families.constEnd()) return it.value();
     QString family;
-    const int id = QFontDatabase::addApplicationFont(path);
+    // An uncompressed embedded font is handed over as the bytes already mapped with the
+    // program: read through QFile, the 4 MB font was copied once to be registered and once more
+    // when its first text was shaped.
+    const QResource resource(path);
+    const bool mapped =
+        resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression;
+    const QByteArray bytes =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                         static_cast<qsizetype>(resource.size()))
+               : QByteArray();
+    const int id = mapped ? QFontDatabase::addApplicationFontFromData(bytes)
+                          : QFontDatabase::addApplicationFont(path);
     if (id >= 0) {
         const QStringList names = QFontDatabase::applicationFontFamilies(id);
         if (!names.isEmpty()) family = names.first();

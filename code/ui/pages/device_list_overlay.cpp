@@ -62,8 +62,29 @@ QWidget* flex_row(QWidget* parent, int main) {
     return flex_box(parent, size_pct(100), SIZE_CONTENT, FLEX_ROW, main, FLEX_CENTER, PANEL_GAP);
 }
 
+// The address connected to, until it is written to the settings file.
+std::string address_to_remember;
+
+void remember_address() {
+    if (address_to_remember.empty()) return;
+    settings_set_last_address(address_to_remember.c_str());
+    address_to_remember.clear();
+}
+
+// After a connect the list leaves the screen at once and its widgets are taken down once the
+// read is over: a deferred delete would come before the read's first batch, and on any later
+// pass it would hold up an answer (it takes several round trips of a loopback read).
+void close_after_connect() {
+    device_list_overlay* list = the_list;
+    if (!list) return;
+    the_list = nullptr;
+    list->hide();
+    call_later([](void*, QWidget* w) { delete w; }, nullptr, list, AFTER_CONNECT_MS);
+}
+
 // The remembered address, when the file holds a usable one.
 std::optional<uint32_t> last_address() {
+    remember_address();  // one still waiting to be written is the latest
     const std::string text = settings_get_last_address();
     return device_ipv4(text.c_str());
 }
@@ -314,7 +335,7 @@ void device_list_overlay::connect_selected() {
         if (!b->isChecked()) continue;
         const uint32_t address = b->address();
         device_list_connect(address);
-        device_list_close();
+        close_after_connect();
         return;
     }
 }
@@ -336,7 +357,7 @@ void device_list_overlay::connect_typed(const char* typed) {
     }
     address_notice_->hide();
     device_list_connect(*address);
-    device_list_close();
+    close_after_connect();
 }
 
 // ---- Public -----------------------------------------------------------------------------------
@@ -367,7 +388,18 @@ void device_list_connect(uint32_t address) {
     offline_connect_begin();
     peer_address_set(address);
     full_read();
-    settings_set_last_address(device_address_text(address));
+    // Written once the read is over: the file's safe write waits for the disk (a millisecond
+    // here, far more on a memory card), and every answer of the read would wait behind it.
+    address_to_remember = device_address_text(address);
+    call_later([](void*, QWidget*) { remember_address(); }, nullptr, nullptr, AFTER_CONNECT_MS);
+}
+
+void device_list_finish() {
+    remember_address();
+}
+
+void device_list_reset() {
+    address_to_remember.clear();
 }
 
 bool device_list_is_open() {

@@ -111,8 +111,16 @@ device_list_overlay* device_list_get();
 void device_list_close();
 
 // Connects to a data center: sets the peer, starts the full read and remembers the address
-// in nativecfg.ini. Used by "Connect", the address box and the option "-ip".
+// in nativecfg.ini, AFTER_CONNECT_MS later (a read of the remembered address, or
+// device_list_finish at the end of the program, writes it at once). Used by "Connect", the
+// address box and the option "-ip".
 void device_list_connect(uint32_t address);
+void device_list_finish();
+// For tests: an address still waiting to be written is dropped.
+void device_list_reset();
+// When the work a connect leaves for after its read is done: the address's write, and taking
+// down the list closed by "Connect" or the address box (hidden at once).
+inline constexpr uint32_t AFTER_CONNECT_MS = 500;
 
 // Name of the remembered entry when no data center answered from that address.
 inline constexpr const char* DEVICE_LIST_LAST_USED = "Last used";
