@@ -233,7 +233,9 @@ class swatch final : public QWidget {
     }
 };
 
-// A box with an anti-aliased frame and a text, under and round the swatches.
+// A box with an anti-aliased frame and a text, under and round the swatches. (Its fill is
+// not anti-aliased: Qt's anti-aliased fill of a scaled rectangle comes out a shade different
+// under a clip of a few rectangles than under none, drawn change by change or not.)
 class framed final : public QWidget {
   public:
     using QWidget::QWidget;
@@ -241,8 +243,8 @@ class framed final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), QColor(60, 70, 90));
+        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(200, 200, 80), 3));
         p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 9, 9);
         p.drawText(rect(), Qt::AlignBottom | Qt::AlignHCenter, QStringLiteral("CH12 -12.5 dB"));
@@ -268,12 +270,15 @@ TEST_P(host_window_scaled, a_screen_drawn_change_by_change_equals_the_screen_dra
     auto* page = new QWidget(window.root());
     window.root_layout()->addWidget(page);
     std::vector<swatch*> meters;
+    // The first row's meters line up, as on the home page; the second's are all different.
     for (int i = 0; i < 6; ++i) {
+        const bool even = i < 3;
         auto* tile = new framed(page);
-        tile->setGeometry(13 + i * 203, 41 + (i % 3) * 7, 187, 301);
+        tile->setGeometry(13 + (i % 3) * 403, even ? 41 : 397 + i * 7, 187, 301);
         for (int m = 0; m < 2; ++m) {
             auto* s = new swatch(tile);
-            s->setGeometry(117 + m * (9 + i % 2), 37 + i, 7 + (i + m) % 3, 203 - i * 3);
+            s->setGeometry(117 + m * (9 + i % 2), even ? 37 : 37 + i, 7 + (i + m) % 3,
+                           even ? 203 : 203 - i * 3);
             meters.push_back(s);
         }
         if (i == 2) {  // a text over the meters' top, as a long level reaches over them

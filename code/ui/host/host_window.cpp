@@ -73,60 +73,10 @@ class screen_view final : public QGraphicsView {
     std::function<void()> painted_;
 };
 
-// Every device pixel that `r` (logical) touches under `to_px`.
-QRect touched_pixels(const QTransform& to_px, const QRect& r) {
-    return to_px.mapRect(QRectF(r)).toAlignedRect();
-}
-
-// The changed pixels `px` are those an opaque widget touches (a meter that stepped), with the
-// pixel of slack Qt's item cache adds round every change: that widget's rectangle, in the
-// screen's coordinates, is then all that needs drawing. The widget paints every pixel it
-// covers; the pixels round it are its parent's, which it never paints, and Qt leaves out what
-// lies under an opaque widget. Found down the one widget at each level that reaches the
-// pixels, as long as it holds them all; where another reaches them too, no such widget.
-bool opaque_owner(QWidget* screen, const QTransform& to_px, const QRect& px, QRect* own) {
-    QWidget* w = screen;
-    QPoint at(0, 0);
-    QRect visible = screen->rect();
-    for (;;) {
-        QWidget* next = nullptr;
-        QRect next_rect;
-        for (QObject* o : w->children()) {
-            if (!o->isWidgetType()) continue;
-            auto* c = static_cast<QWidget*>(o);
-            if (c->isWindow() || !c->isVisible()) continue;
-            const QRect r = QRect(at + c->pos(), c->size()) & visible;
-            const QRegion mask = c->mask();
-            const QRect reach =
-                mask.isEmpty() ? r : mask.boundingRect().translated(at + c->pos()) & r;
-            if (reach.isEmpty()) continue;
-            const QRect touched = touched_pixels(to_px, reach);
-            if (!touched.intersects(px)) continue;
-            if (next || !mask.isEmpty() || !touched.contains(px.adjusted(1, 1, -1, -1)))
-                return false;
-            next = c;
-            next_rect = r;
-        }
-        if (!next) return false;
-        if (next->testAttribute(Qt::WA_OpaquePaintEvent)) {
-            const QRect touched = touched_pixels(to_px, next_rect);
-            if (!px.contains(touched) || !touched.adjusted(-1, -1, 1, 1).contains(px)) return false;
-            *own = next_rect;
-            return true;
-        }
-        at += next->pos();
-        visible = next_rect;
-        w = next;
-    }
-}
-
 // The screen is kept as a picture at the device's resolution (the item's cache); when parts
 // of it change, the cache is redrawn clipped to them. Rendered here is that region itself, not
 // its bounding rect: with live meters spread over the screen the bounding rect is most of it,
-// and every widget in it would be painted each frame. A changed rectangle is taken back to the
-// screen's coordinates with a pixel of slack round it (scaled back, its edges may round
-// inwards), so the widgets round a meter repaint that ring with each step; a rectangle that
-// is exactly an opaque widget's is taken as that widget alone.
+// and every widget in it would be painted each frame.
 class screen_proxy final : public QGraphicsProxyWidget {
   public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
@@ -136,40 +86,27 @@ class screen_proxy final : public QGraphicsProxyWidget {
             QGraphicsProxyWidget::paint(painter, option, widget);
             return;
         }
-        const QTransform to_px = painter->worldTransform();
+        // A pixel of slack: the clip's rects, scaled back, may round inwards.
         QRegion region;
-        if (painter->device()->devicePixelRatio() == 1 && to_px.type() <= QTransform::TxScale) {
-            painter->resetTransform();
-            const QRegion exposed = painter->clipRegion();
-            // Rendering clips to the painter's clip taken to the screen's coordinates and back,
-            // which can round a scaled edge inwards by a pixel and leave it stale: the clip is
-            // widened by that much. Qt copies only the changed pixels into the picture.
-            const int grow = 1 + static_cast<int>(std::ceil(to_px.m11() / 2));
-            QRegion widened;
-            for (const QRect& px : exposed) widened += px.adjusted(-grow, -grow, grow, grow);
-            painter->setClipRegion(widened);
-            painter->setWorldTransform(to_px);
-            const QTransform back = to_px.inverted();
-            for (const QRect& px : exposed) {
-                QRect own;
-                if (opaque_owner(screen, to_px, px, &own))
-                    region += own;
-                else
-                    region += with_slack(back.map(QRegion(px)));
-            }
-        } else {
-            region = with_slack(painter->clipRegion());
-        }
+        for (const QRect& r : painter->clipRegion()) region += r.adjusted(-1, -1, 1, 1);
         region &= screen->rect();
         if (region.isEmpty()) return;
+        const QTransform to_px = painter->worldTransform();
+        if (painter->device()->devicePixelRatio() == 1 && to_px.type() <= QTransform::TxScale &&
+            to_px.m11() > 1) {
+            // The widgets are drawn clipped to the painter's clip taken to the screen's
+            // coordinates and back, which, enlarged, can round an edge inwards by a pixel and
+            // leave it unpainted: the clip is widened by that much. Qt copies only the
+            // changed pixels into the picture.
+            painter->resetTransform();
+            const int grow = 1 + static_cast<int>(std::ceil(to_px.m11() / 2));
+            QRegion widened;
+            for (const QRect& px : painter->clipRegion())
+                widened += px.adjusted(-grow, -grow, grow, grow);
+            painter->setClipRegion(widened);
+            painter->setWorldTransform(to_px);
+        }
         screen->render(painter, region.boundingRect().topLeft(), region);
-    }
-
-  private:
-    static QRegion with_slack(const QRegion& logical) {
-        QRegion region;
-        for (const QRect& r : logical) region += r.adjusted(-1, -1, 1, 1);
-        return region;
     }
 };
 
