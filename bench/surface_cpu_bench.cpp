@@ -3,22 +3,27 @@
 // loopback UDP to the simulator (a separate process, so its own CPU is not counted). The
 // process's CPU time (all threads: user-interface thread and UDP reader) is taken over each
 // window, nothing subtracted, and given in percent of one core.
-//   qxr90-surface-cpu-bench [RUNS [SECONDS [home] [window] [census] [WxH]]]
+//   qxr90-surface-cpu-bench [RUNS [SECONDS [home] [window] [census] [WxH] [shot=FILE]]]
 // (defaults: 5 windows of 10 s). "home" measures the home page, all its tiles' meters live;
 // "window" shows a real X window on a virtual display (Xvfb, xcb platform) and counts the X
 // server's CPU beside the program's; "census" adds a window that counts paint events by widget
-// class; WxH (e.g. 1024x600) sizes the window, so that the screen is drawn scaled.
+// class; WxH (e.g. 1024x600) sizes the window, so that the screen is drawn scaled; shot=FILE
+// saves the window as drawn at the end (PNG), every meter painted over in magenta, so that
+// pictures of two builds compare equal apart from the levels.
 // Run it inside a private network namespace: unshare -n sh -c 'ip link set lo up; ...'.
 #include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,6 +63,22 @@ home_meters count_home_meters(std::vector<bool>& moved) {
             n.moved += moved[t * 2 + static_cast<size_t>(which)];
         }
     return n;
+}
+
+// The window as drawn, with each shown meter's place (and a pixel round it) painted over.
+bool save_shot(host_window* window, const char* file) {
+    QImage shot = window->grab().toImage();
+    QPainter p(&shot);
+    const double s = window->scale();
+    const QPointF origin = window->surface_origin();
+    for (level_meter* m : window->surface()->findChildren<level_meter*>()) {
+        if (!m->isVisible()) continue;
+        const QRectF r(QPointF(m->mapTo(window->surface(), QPoint(0, 0))) * s + origin,
+                       QSizeF(m->size()) * s);
+        p.fillRect(r.toAlignedRect().adjusted(-1, -1, 1, 1), Qt::magenta);
+    }
+    p.end();
+    return shot.save(QString::fromLocal8Bit(file));
 }
 
 }  // namespace
@@ -114,6 +135,9 @@ int main(int argc, char** argv) {
         home ? "home" : "layer", qapp.platform(), median(percent), runs, seconds,
         bench::x_server_summary().c_str());
     if (has_word(argc, argv, "census")) bench::print_paint_census(2);
+    for (int i = 3; i < argc; ++i)
+        if (std::strncmp(argv[i], "shot=", 5) == 0 && !save_shot(surface.window(), argv[i] + 5))
+            std::fprintf(stderr, "could not save %s\n", argv[i] + 5);
     surface.stop();
     sim.stop();
     return 0;

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -216,6 +218,113 @@ TEST(host_window, scaled_changes_far_apart_repaint_only_themselves) {
     }
     ui_state_reset();
 }
+
+// An opaque widget that fills itself with one colour, as a meter covers its place.
+class swatch final : public QWidget {
+  public:
+    explicit swatch(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    QColor color = Qt::darkGreen;
+    int paints = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), color);
+    }
+};
+
+// A box with an anti-aliased frame and a text, under and round the swatches. (Its fill is
+// not anti-aliased: Qt's anti-aliased fill of a scaled rectangle comes out a shade different
+// under a clip of a few rectangles than under none, drawn change by change or not.)
+class framed final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(60, 70, 90));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(200, 200, 80), 3));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 9, 9);
+        p.drawText(rect(), Qt::AlignBottom | Qt::AlignHCenter, QStringLiteral("CH12 -12.5 dB"));
+    }
+};
+
+struct scale_case {
+    const char* name;
+    QSize window;
+};
+
+class host_window_scaled : public ::testing::TestWithParam<scale_case> {
+  protected:
+    void SetUp() override { ui_state_reset(); }
+    void TearDown() override { ui_state_reset(); }
+};
+
+// Meters stepping on a scaled screen, drawn change by change, leave the same picture as the
+// whole screen drawn afresh: nothing round a meter is left stale, nothing over it is lost.
+TEST_P(host_window_scaled, a_screen_drawn_change_by_change_equals_the_screen_drawn_whole) {
+    host_window window;
+    window.resize(GetParam().window);
+    auto* page = new QWidget(window.root());
+    window.root_layout()->addWidget(page);
+    std::vector<swatch*> meters;
+    // The first row's meters line up, as on the home page; the second's are all different.
+    for (int i = 0; i < 6; ++i) {
+        const bool even = i < 3;
+        auto* tile = new framed(page);
+        tile->setGeometry(13 + (i % 3) * 403, even ? 41 : 397 + i * 7, 187, 301);
+        for (int m = 0; m < 2; ++m) {
+            auto* s = new swatch(tile);
+            s->setGeometry(117 + m * (9 + i % 2), even ? 37 : 37 + i, 7 + (i + m) % 3,
+                           even ? 203 : 203 - i * 3);
+            meters.push_back(s);
+        }
+        if (i == 2) {  // a text over the meters' top, as a long level reaches over them
+            auto* over = new QLabel(QStringLiteral("-120.0"), tile);
+            over->setGeometry(101, 31, 61, 17);
+        }
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.scale(), 1.0);
+    QTest::qWait(3 * FRAME_INTERVAL_MS);
+    auto all_painted = [&](const std::vector<int>& before) {
+        for (size_t k = 0; k < meters.size(); ++k)
+            if (meters[k]->paints <= before[k]) return false;
+        return true;
+    };
+    for (int step = 1; step <= 4; ++step) {
+        std::vector<int> before;
+        for (size_t k = 0; k < meters.size(); ++k) {
+            before.push_back(meters[k]->paints);
+            meters[k]->color = QColor::fromHsv((step * 70 + static_cast<int>(k) * 23) % 360, 255,
+                                               step % 2 ? 255 : 120);
+            meters[k]->update();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return all_painted(before); }, 1000)) << step;
+    }
+    const QImage by_change = window.grab().toImage();
+    std::vector<int> before;
+    for (swatch* m : meters) before.push_back(m->paints);
+    window.surface()->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all_painted(before); }, 1000));
+    const QImage whole = window.grab().toImage();
+    ASSERT_EQ(by_change.size(), whole.size());
+    int differ = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) differ += by_change.pixel(x, y) != whole.pixel(x, y);
+    EXPECT_EQ(differ, 0) << "pixels that differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, host_window_scaled,
+                         ::testing::Values(scale_case{"small_800x600", {800, 600}},
+                                           scale_case{"panel_1024x600", {1024, 600}},
+                                           scale_case{"laptop_1366x768", {1366, 768}},
+                                           scale_case{"monitor_1920x1080", {1920, 1080}},
+                                           scale_case{"large_2560x1600", {2560, 1600}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(host_window, a_request_waits_only_for_the_rest_of_the_frame_interval) {
     const struct {

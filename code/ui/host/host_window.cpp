@@ -9,9 +9,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -89,6 +91,21 @@ class screen_proxy final : public QGraphicsProxyWidget {
         for (const QRect& r : painter->clipRegion()) region += r.adjusted(-1, -1, 1, 1);
         region &= screen->rect();
         if (region.isEmpty()) return;
+        const QTransform to_px = painter->worldTransform();
+        if (painter->device()->devicePixelRatio() == 1 && to_px.type() <= QTransform::TxScale &&
+            to_px.m11() > 1) {
+            // The widgets are drawn clipped to the painter's clip taken to the screen's
+            // coordinates and back, which, enlarged, can round an edge inwards by a pixel and
+            // leave it unpainted: the clip is widened by that much. Qt copies only the
+            // changed pixels into the picture.
+            painter->resetTransform();
+            const int grow = 1 + static_cast<int>(std::ceil(to_px.m11() / 2));
+            QRegion widened;
+            for (const QRect& px : painter->clipRegion())
+                widened += px.adjusted(-grow, -grow, grow, grow);
+            painter->setClipRegion(widened);
+            painter->setWorldTransform(to_px);
+        }
         screen->render(painter, region.boundingRect().topLeft(), region);
     }
 };
@@ -139,6 +156,12 @@ bool host_window::event(QEvent* event) {
 // never need it, and it costs start-up time.
 void host_window::make_view() {
     if (scene_) return;
+    // Qt's raster engine splits a fill or blit of many spans into jobs for the global thread
+    // pool, and the item cache copies each frame's changed region (a meter's rectangle times
+    // every live meter) that way: with a worker per core, each frame woke many threads for a
+    // few microseconds of work each. One worker does that work with one hand-off; nothing
+    // else of the program uses the pool.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     scene_ = new QGraphicsScene(this);
     scene_->setSceneRect(0, 0, WIDTH, HEIGHT);
     proxy_ = new screen_proxy;
