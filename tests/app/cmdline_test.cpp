@@ -81,7 +81,7 @@ TEST_P(parse_rows, sets_the_state_or_refuses_with_a_clear_message) {
     }
 }
 
-const std::string BAD_IP = " for -ip: give a device's IPv4 address, like 192.168.1.20\n";
+const std::string BAD_IP = " for -ip: give a device's IPv4 address, like 192.0.2.20\n";
 
 INSTANTIATE_TEST_SUITE_P(
     cmdline, parse_rows,

@@ -91,7 +91,7 @@ const cli_case cases[] = {
      {"-ip", "300.1.1.1"},
      1,
      {PARSING,
-      "invalid address '300.1.1.1' for -ip: give a device's IPv4 address, like 192.168.1.20\n"},
+      "invalid address '300.1.1.1' for -ip: give a device's IPv4 address, like 192.0.2.20\n"},
      {FINISHED}},
     {"AddressConnectsWithoutTheList", {"-ip", "127.0.0.1"}, 0, {PARSING, FINISHED}, {"discover "}},
     {"QuietWithoutDebug", {}, 0, {FINISHED}, {"[hook]"}},

@@ -17,7 +17,7 @@ inline snapshot_doc sample_doc(int64_t time_ms = 1767400000123, const char* caus
     snapshot_doc d;
     d.time_ms = time_ms;
     d.device = "Stage left \"R90\"\n";
-    d.address = "192.168.1.20";
+    d.address = "192.0.2.20";
     d.cause = cause;
     for (int id = 0; id < PARAM_COUNT; ++id)
         d.values[static_cast<size_t>(id)] = static_cast<uint16_t>(id * 37 + time_ms);

@@ -105,14 +105,14 @@ TEST_F(network_ui, the_dhcp_boxes_and_the_mode_radios_take_a_finger_and_show_the
 TEST_F(network_ui, replies_fill_the_fields_and_secrets_show_as_stars) {
     feed_text(MSG_KV_QUERY,
               "ETH_DHCP=off\nETH_IP=192.0.2.7\nAP_SSID=Stage\nAP_KEY=hunter22\nAPIP=198.51.100.1\n"
-              "DOMAIN=\nSTA_KEY=hidden99\nWIFI_MODE=sta\nWIFI_STATE=up\nWIFI_IP=10.1.2.3\n");
+              "DOMAIN=\nSTA_KEY=hidden99\nWIFI_MODE=sta\nWIFI_STATE=up\nWIFI_IP=198.51.100.3\n");
     EXPECT_FALSE(st->wired_dhcp->isChecked());
     EXPECT_EQ(st->wired[0]->text(), "192.0.2.7");
     EXPECT_EQ(st->ap_ssid->text(), "Stage");
     EXPECT_EQ(st->ap_key->text(), "********");
     EXPECT_EQ(st->ap_ip->text(), "IP: 198.51.100.1");
     EXPECT_EQ(st->ap_url->text(), "URL: ");
-    EXPECT_EQ(st->sta[0]->text(), "10.1.2.3");
+    EXPECT_EQ(st->sta[0]->text(), "198.51.100.3");
     // Station mode: its panel and the status box with the green "connected" icon.
     EXPECT_TRUE(st->station->isChecked());
     EXPECT_FALSE(st->ap->isChecked());
@@ -159,8 +159,8 @@ TEST_F(network_ui, address_fields_take_only_ipv4_addresses) {
         const char* shown;
     };
     const row rows[] = {
-        {"192.168.1.300", "0.0.0.0"}, {"10.0.0.2", "10.0.0.2"}, {"", "10.0.0.2"},
-        {"1.2.3", "10.0.0.2"},        {"abc", "10.0.0.2"},      {"192.0.2.1", "192.0.2.1"}};
+        {"198.51.100.300", "0.0.0.0"}, {"198.51.100.2", "198.51.100.2"}, {"", "198.51.100.2"},
+        {"1.2.3", "198.51.100.2"},        {"abc", "198.51.100.2"},      {"192.0.2.1", "192.0.2.1"}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.typed);
         edit(st->wired[0], r.typed);
@@ -169,7 +169,7 @@ TEST_F(network_ui, address_fields_take_only_ipv4_addresses) {
 }
 
 TEST_F(network_ui, wired_dhcp_zeroes_and_greys_the_addresses_and_ok_sends_them) {
-    edit(st->wired[0], "10.0.0.2");
+    edit(st->wired[0], "198.51.100.2");
     tap(st->wired_dhcp);
     for (QLabel* f : st->wired) {
         EXPECT_EQ(f->text(), "0.0.0.0");
@@ -361,13 +361,13 @@ TEST_F(network_ui, a_network_name_with_a_line_break_is_never_sent) {
 
 TEST_F(network_ui, station_ok_sends_the_station_addresses) {
     feed_text(MSG_KV_QUERY, "WIFI_MODE=sta\nWIFI_DHCP=off\n");
-    edit(st->sta[0], "10.0.0.9");
+    edit(st->sta[0], "198.51.100.9");
     reveal(st->sta_ok);
     tap(st->sta_ok);
     const std::vector<std::string> c = texts(MSG_KV_COMMAND);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0],
-              "WIFI_MODE=sta\nWIFI_DHCP=off\nWIFI_IP=10.0.0.9\nWIFI_NETMASK=0.0.0.0\n"
+              "WIFI_MODE=sta\nWIFI_DHCP=off\nWIFI_IP=198.51.100.9\nWIFI_NETMASK=0.0.0.0\n"
               "WIFI_GATEWAY=0.0.0.0\nWIFI_DNS=8.8.8.8\n");
     // The radios: AP pressed switches back, nothing is sent.
     reveal(st->ap);

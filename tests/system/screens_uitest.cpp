@@ -56,7 +56,7 @@ TEST_P(system_shots, network_page) {
     shot("network_ap");
     feed_text(MSG_KV_QUERY,
               "ETH_DHCP=on\nWIFI_MODE=sta\nSTA_SSID=Stage\nWIFI_STATE=up\n"
-              "WIFI_DHCP=off\nWIFI_IP=10.0.0.9\n");
+              "WIFI_DHCP=off\nWIFI_IP=198.51.100.9\n");
     shot("network_station");
     reveal(st->sta_ok);
     shot("network_station_scrolled");

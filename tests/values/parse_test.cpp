@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ipv4_row{"trailing_letters", "1.2.3.4x", false},
                     ipv4_row{"leading_space", " 1.2.3.4", false},
                     ipv4_row{"newline_then_command", "1.2.3.4\nIP=9", false},
-                    ipv4_row{"text_past_15_characters", "192.168.100.100abc", false},
+                    ipv4_row{"text_past_15_characters", "123.123.123.123abc", false},
                     ipv4_row{"four_digit_part", "1.2.3.0004", false}),
     row_name<ipv4_row>);
 
@@ -228,7 +228,7 @@ TEST_P(device_ip_rows, a_device_address_is_a_unicast_quad) {
 
 INSTANTIATE_TEST_SUITE_P(
     values_parse, device_ip_rows,
-    testing::Values(device_ip_row{"private", "192.168.1.20", 0xC0A80114},
+    testing::Values(device_ip_row{"documentation", "192.0.2.20", 0xC0000214},
                     device_ip_row{"loopback", "127.0.0.1", 0x7F000001},
                     device_ip_row{"highest_unicast", "223.255.255.254", 0xDFFFFFFE},
                     device_ip_row{"not_a_quad", "300.1.1.1", std::nullopt},

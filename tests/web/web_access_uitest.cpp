@@ -123,21 +123,21 @@ TEST(web_lockout_rule, five_wrong_pins_lock_an_address_for_30_s_and_others_go_on
     manual_clock clock;
     web_lockout l;
     for (int k = 1; k < WEB_TRIES; ++k)
-        EXPECT_FALSE(l.failed("10.0.0.5")) << k;
-    EXPECT_FALSE(l.locked("10.0.0.5"));
-    EXPECT_TRUE(l.failed("10.0.0.5"));
-    EXPECT_TRUE(l.locked("10.0.0.5"));
-    EXPECT_FALSE(l.locked("10.0.0.6"));
+        EXPECT_FALSE(l.failed("203.0.113.5")) << k;
+    EXPECT_FALSE(l.locked("203.0.113.5"));
+    EXPECT_TRUE(l.failed("203.0.113.5"));
+    EXPECT_TRUE(l.locked("203.0.113.5"));
+    EXPECT_FALSE(l.locked("203.0.113.6"));
     clock.advance(WEB_LOCKOUT_MS - 1);
-    EXPECT_TRUE(l.locked("10.0.0.5"));
+    EXPECT_TRUE(l.locked("203.0.113.5"));
     clock.advance(1);
-    EXPECT_FALSE(l.locked("10.0.0.5"));
+    EXPECT_FALSE(l.locked("203.0.113.5"));
     // A fresh count after the wait; a right PIN clears the count.
     for (int k = 1; k < WEB_TRIES; ++k)
-        l.failed("10.0.0.5");
-    l.passed("10.0.0.5");
-    EXPECT_FALSE(l.failed("10.0.0.5"));
-    EXPECT_FALSE(l.locked("10.0.0.5"));
+        l.failed("203.0.113.5");
+    l.passed("203.0.113.5");
+    EXPECT_FALSE(l.failed("203.0.113.5"));
+    EXPECT_FALSE(l.locked("203.0.113.5"));
 }
 
 TEST(web_address_of, phones_are_told_the_bound_address_and_port_or_nothing_while_off) {

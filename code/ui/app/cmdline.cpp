@@ -22,7 +22,7 @@ int apply_ip(const char* value) {
     std::optional<uint32_t> address = value ? device_ipv4(value) : std::nullopt;
     if (!address) {
         log_printf(
-            "invalid address '%s' for -ip: give a device's IPv4 address, like 192.168.1.20\n",
+            "invalid address '%s' for -ip: give a device's IPv4 address, like 192.0.2.20\n",
             value ? value : "");
         return 1;
     }

@@ -23,7 +23,7 @@ inline constexpr size_t SNAPSHOT_NAME_MAX = 31;
 struct snapshot_doc {
     int64_t time_ms = 0;  // wall clock, milliseconds since 1970 (UTC)
     std::string device;   // the device's name as it reported it
-    std::string address;  // "192.168.1.20"
+    std::string address;  // "192.0.2.20"
     std::string cause;    // one of the SNAPSHOT_CAUSE_* words, or a caller's own word
     std::array<uint16_t, PARAM_COUNT> values{};
     std::array<std::string, MODE_COUNT> mode_names;

@@ -44,7 +44,7 @@ constexpr int TEXT_FONT = 20;
 constexpr int ADDRESS_FONT = 16;
 constexpr int ADDRESS_BOX_HEIGHT = 44;
 constexpr int ADDRESS_BOX_WIDTH = 260;
-constexpr const char* ADDRESS_PLACEHOLDER = "e.g. 192.168.1.20";
+constexpr const char* ADDRESS_PLACEHOLDER = "e.g. 192.0.2.20";
 
 device_discovery_fn discovery;
 QPointer<device_list_overlay> the_list;
@@ -350,7 +350,7 @@ void device_list_overlay::connect_typed(const char* typed) {
         // One line inside the panel, however long the typed text.
         const QString shown = text.size() > 20 ? text.left(19) + QChar(0x2026) : text;
         address_notice_->setText(
-            QStringLiteral("\"%1\" is not a device's IPv4 address (like 192.168.1.20).")
+            QStringLiteral("\"%1\" is not a device's IPv4 address (like 192.0.2.20).")
                 .arg(shown));
         address_notice_->show();
         return;
