@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core_reset.h"
+#include "bench_stats.h"
 #include "core/app_state.h"
 #include "engine_loop.h"
 #include "link/frame.h"
@@ -66,11 +67,6 @@ double round_trip(uint16_t port) {
     return got ? ms : -1;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +92,7 @@ int main(int argc, char** argv) {
         const double t = round_trip(static_cast<uint16_t>(sim.udp_port));
         if (t >= 0) trips.push_back(t);
     }
-    const double rtt = median(trips);
+    const double rtt = bench::median(trips);
     std::printf("loopback round trip (median of %zu): %.3f ms\n", trips.size(), rtt);
 
     std::vector<double> ratios, paused_ratios;
@@ -128,7 +124,7 @@ int main(int argc, char** argv) {
             r + 1, songs, io.requests, ms, floor, ms / floor, paused_floor, ms / paused_floor);
     }
     std::printf("median ratio to the floor: %.1f; to the floor with the folder pauses: %.2f\n",
-                median(ratios), median(paused_ratios));
+                bench::median(ratios), bench::median(paused_ratios));
     core_state_reset();
     sim.stop();
     return ratios.empty() ? 1 : 0;

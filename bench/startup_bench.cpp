@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -78,11 +80,6 @@ double run_once(const char* program, const std::string& platform) {
     return first_frame < 0 ? -1 : first_frame - probe;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The floor program beside this bench's own executable.
 std::string floor_beside(const char* self) {
     std::string dir = self;
@@ -119,7 +116,7 @@ int main(int argc, char** argv) {
     }
     unlink(config.c_str());
     if (surface.empty()) return 1;
-    const double s = median(surface), f = median(floors);
+    const double s = bench::median(surface), f = bench::median(floors);
     std::printf("startup to first frame (probe excluded): median %.1f ms over %zu runs\n", s,
                 surface.size());
     std::printf("floor (a Qt Widgets window of the same size): median %.1f ms\n", f);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "link/frame.h"
 #include "protocol/engine.h"
 #include "protocol/messages.h"
@@ -203,11 +204,6 @@ inline std::vector<double> cpu_windows(int runs, int seconds) {
         std::fflush(stdout);
     }
     return percent;
-}
-
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 // The summary's tail for a windowed run: the X server's median beside the program's.

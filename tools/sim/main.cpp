@@ -278,10 +278,22 @@ std::string key_text(uint64_t key) {
     return endpoint_text(a);
 }
 
+int64_t ns_of(const timespec& t) {
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
 int64_t realtime_ns() {
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
-    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    return ns_of(t);
+}
+
+// Calls fn(id, value) for each (id, value) pair of a pair-list frame of n bytes (header,
+// pairs, CRC).
+template <typename Fn>
+void for_each_pair(const uint8_t* f, int n, Fn fn) {
+    for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= n - 2; at += PAIR_SIZE)
+        fn(get_be16(f + at), get_be16(f + at + 2));
 }
 
 // The write frames one surface sent, as they reached the socket: how many, and the most in any
@@ -513,13 +525,11 @@ class simulator {
     // An echoed notice is done when it carries the value the id still has; an echo of an
     // older value leaves the newer one to be sent again.
     void notices_echoed(udp_client& c, const uint8_t* f, int n) {
-        for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= n - 2; at += PAIR_SIZE) {
-            const uint16_t id = get_be16(f + at);
+        for_each_pair(f, n, [&](uint16_t id, uint16_t value) {
             auto it = c.notices.find(id);
-            if (it != c.notices.end() && id < PARAM_COUNT &&
-                get_be16(f + at + 2) == state_.params[id])
+            if (it != c.notices.end() && id < PARAM_COUNT && value == state_.params[id])
                 c.notices.erase(it);
-        }
+        });
     }
 
     // The ids a write frame changed: its pairs and whatever they loaded (notified in `out`).
@@ -527,12 +537,11 @@ class simulator {
                                              const std::vector<sim_frame>& out) {
         std::vector<uint16_t> ids;
         auto pairs_of = [&](const uint8_t* g, int len) {
-            for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= len - 2; at += PAIR_SIZE) {
-                const uint16_t id = get_be16(g + at);
+            for_each_pair(g, len, [&](uint16_t id, uint16_t) {
                 if (id < PARAM_COUNT && id != PARAM_FACTORY_RESET &&
                     std::find(ids.begin(), ids.end(), id) == ids.end())
                     ids.push_back(id);
-            }
+            });
         };
         pairs_of(f, n);
         for (const auto& o : out)
@@ -568,10 +577,9 @@ class simulator {
         if (f[2] == MSG_PARAM_WRITE) {
             const std::vector<uint16_t> ids = written_ids(f, n, out);
             if (from)
-                for (int at = FRAME_HEADER_SIZE; at + PAIR_SIZE <= n - 2; at += PAIR_SIZE)
-                    if (get_be16(f + at) < PARAM_COUNT)
-                        last_writes_[get_be16(f + at)] = {get_be16(f + at + 2),
-                                                          endpoint_key(*from)};
+                for_each_pair(f, n, [&](uint16_t id, uint16_t value) {
+                    if (id < PARAM_COUNT) last_writes_[id] = {value, endpoint_key(*from)};
+                });
             writes_notify(from, ids, now);
         } else if (f[2] == MSG_PARAM_NOTIFY && client) {
             notices_echoed(*client, f, n);
@@ -599,7 +607,7 @@ class simulator {
                 if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
                     timespec t{};
                     std::memcpy(&t, CMSG_DATA(c), sizeof t);
-                    arrival_ns_ = int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+                    arrival_ns_ = ns_of(t);
                 }
             // A datagram carries whole frames; reassemble them like a stream all the same.
             auto q = ring_create(static_cast<int32_t>(n), false);
